@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -463,6 +464,21 @@ TEST_F (PresetManagerTest, HostileFilesLoadWithoutHangingOrCrashing)
     manager->loadUserPreset ("Nested");
     EXPECT_EQ (allValues(), before);
     EXPECT_EQ (savedStateType(), "A");
+}
+
+TEST_F (PresetManagerTest, ValueThatIsNotANumberLoadsAsTheDefault)
+{
+    juce::ValueTree tree { "Parameters" };
+    tree.appendChild (paramChild ("drive", std::numeric_limits<double>::quiet_NaN()), nullptr);
+    writePresetFile ("NaN", streamOf (tree));
+
+    setDistinctValues();
+    auto expected = allValues();
+    expected["drive"] = 1.0f;
+
+    manager->loadUserPreset ("NaN");
+
+    EXPECT_EQ (allValues(), expected);
 }
 
 TEST_F (PresetManagerTest, OversizedFileIsReadOnlyAsFarAsItsLeadingTree)
