@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the state-loading fuzzer with clang, replays every input that ever crashed it, then fuzzes
+# for a bounded time. New crashing inputs land in <build>/artifacts: keep them in regressions/.
+# Usage: run.sh <clang> <clang++> <build folder> <seconds>
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+cc="$1"
+cxx="$2"
+build="$3"
+seconds="$4"
+jobs="$(nproc)"
+if [ "$jobs" -gt 8 ]; then jobs=8; fi
+
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx"
+cmake --build "$build" -j "$jobs"
+
+fuzzer="$build/KorvaneFuzz"
+options=(-rss_limit_mb=2048 -timeout=5 -malloc_limit_mb=2048)
+
+mapfile -t regressions < <(find "$here/regressions" -type f ! -name '.*' | sort)
+if [ "${#regressions[@]}" -gt 0 ]; then
+    echo "Replaying ${#regressions[@]} regression inputs"
+    "$fuzzer" "${options[@]}" "${regressions[@]}"
+fi
+
+# New inputs go to a working corpus in the build folder; the seeds in the repository stay as they are.
+mkdir -p "$build/corpus" "$build/artifacts"
+"$fuzzer" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 -max_len=8192 \
+    -artifact_prefix="$build/artifacts/" "$build/corpus" "$here/corpus" "$here/regressions"
