@@ -2,6 +2,7 @@
 
 #include "BoundedValueTreeReader.h"
 #include "ParameterIds.h"
+#include "PluginEditor.h"
 
 namespace
 {
@@ -92,7 +93,7 @@ bool KorvaneAudioProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* KorvaneAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new KorvaneAudioProcessorEditor (*this);
 }
 
 bool KorvaneAudioProcessor::hasEditor() const
