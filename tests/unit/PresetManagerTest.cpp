@@ -1,0 +1,546 @@
+#include "ParameterIds.h"
+#include "PluginProcessor.h"
+#include "PresetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace juce
+{
+// Readable failure messages for name lists.
+inline void PrintTo (const StringArray& names, std::ostream* os)
+{
+    *os << names.joinIntoString ("|", 0, -1).quoted();
+}
+} // namespace juce
+
+namespace
+{
+const juce::StringArray allParameterIds { "inputTrim", "drive", "autoGain", "output", "mix",
+                                          "toneCustom", "tone", "character", "iron" };
+
+// Points the user's home folder, and with it the application-data folder, at a fresh temporary
+// folder, so that nothing a test does, nor a name that escapes the preset folder, can reach the
+// real ones. On Linux the framework finds the application-data folder as ~/.config.
+class ScopedTemporaryHome final
+{
+public:
+    ScopedTemporaryHome()
+        : previousConfigHome (read ("XDG_CONFIG_HOME")),
+          previousHome (read ("HOME"))
+    {
+        getConfigFolder().createDirectory();
+        setenv ("HOME", getHomeFolder().getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", getConfigFolder().getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedTemporaryHome()
+    {
+        restore ("XDG_CONFIG_HOME", previousConfigHome);
+        restore ("HOME", previousHome);
+        root.deleteRecursively();
+    }
+
+    juce::File getRoot() const { return root; }
+    juce::File getHomeFolder() const { return root.getChildFile ("home"); }
+    juce::File getConfigFolder() const { return getHomeFolder().getChildFile (".config"); }
+
+    juce::File getPresetFolder() const
+    {
+        return getConfigFolder().getChildFile ("Quellory").getChildFile ("Korvane").getChildFile ("Presets");
+    }
+
+private:
+    static std::optional<std::string> read (const char* name)
+    {
+        if (const auto* value = std::getenv (name))
+            return value;
+
+        return std::nullopt;
+    }
+
+    static void restore (const char* name, const std::optional<std::string>& value)
+    {
+        if (value.has_value())
+            setenv (name, value->c_str(), 1);
+        else
+            unsetenv (name);
+    }
+
+    juce::File root { juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("korvane-presets-", "", false) };
+    std::optional<std::string> previousConfigHome;
+    std::optional<std::string> previousHome;
+};
+
+// Records the host-facing notifications of the processor's parameters, in order.
+class HostEventRecorder final : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor* processor, int index, float) override
+    {
+        events.add ("value " + idOf (processor, index));
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor* processor, int index) override
+    {
+        events.add ("begin " + idOf (processor, index));
+    }
+
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor* processor, int index) override
+    {
+        events.add ("end " + idOf (processor, index));
+    }
+
+    juce::StringArray events;
+
+private:
+    static juce::String idOf (juce::AudioProcessor* processor, int index)
+    {
+        if (auto* parameter = dynamic_cast<juce::AudioProcessorParameterWithID*> (processor->getParameters()[index]))
+            return parameter->paramID;
+
+        return "?";
+    }
+};
+
+juce::MemoryBlock streamOf (const juce::ValueTree& tree)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream stream (block, false);
+    tree.writeToStream (stream);
+    return block;
+}
+
+juce::ValueTree paramChild (const char* id, double value)
+{
+    juce::ValueTree child { "PARAM" };
+    child.setProperty ("id", id, nullptr);
+    child.setProperty ("value", value, nullptr);
+    return child;
+}
+
+// Every file and folder below a folder, by path relative to it.
+juce::StringArray listAll (const juce::File& folder)
+{
+    juce::StringArray paths;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+        paths.add (entry.getFile().getRelativePathFrom (folder));
+
+    paths.sort (false);
+    return paths;
+}
+
+class PresetManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor = std::make_unique<KorvaneAudioProcessor>();
+        manager = std::make_unique<PresetManager> (processor->apvts, processor->getName());
+    }
+
+    void TearDown() override
+    {
+        manager.reset();
+        processor.reset();
+    }
+
+    float valueOf (const char* id) const
+    {
+        return processor->apvts.getRawParameterValue (id)->load();
+    }
+
+    void setValue (const char* id, float value)
+    {
+        auto* parameter = processor->apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    std::map<juce::String, float> allValues() const
+    {
+        std::map<juce::String, float> values;
+        for (const auto& id : allParameterIds)
+            values[id] = valueOf (id.toRawUTF8());
+        return values;
+    }
+
+    // Moves every parameter away from its default, so that a reset to defaults would show.
+    void setDistinctValues()
+    {
+        setValue (ParameterIds::inputTrim, 5.5f);
+        setValue (ParameterIds::drive, 13.0f);
+        setValue (ParameterIds::autoGain, 0.0f);
+        setValue (ParameterIds::output, -7.25f);
+        setValue (ParameterIds::mix, 42.0f);
+        setValue (ParameterIds::toneCustom, 0.0f);
+        setValue (ParameterIds::tone, 0.25f);
+        setValue (ParameterIds::character, 0.75f);
+        setValue (ParameterIds::iron, 66.0f);
+    }
+
+    juce::File presetFile (const juce::String& name) const
+    {
+        return home.getPresetFolder().getChildFile (name + ".korvane");
+    }
+
+    void writePresetFile (const juce::String& name, const juce::MemoryBlock& content) const
+    {
+        // replaceWithData deletes the file when given no bytes.
+        if (content.isEmpty())
+            ASSERT_TRUE (presetFile (name).create());
+        else
+            ASSERT_TRUE (presetFile (name).replaceWithData (content.getData(), content.getSize()));
+    }
+
+    juce::String savedStateType()
+    {
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        return juce::ValueTree::readFromData (state.getData(), state.getSize()).getType().toString();
+    }
+
+    ScopedTemporaryHome home;
+    std::unique_ptr<KorvaneAudioProcessor> processor;
+    std::unique_ptr<PresetManager> manager;
+};
+
+//==============================================================================
+TEST_F (PresetManagerTest, ConstructionCreatesTheFolderChainAndListsTheFactoryPresetsInOrder)
+{
+    EXPECT_TRUE (home.getPresetFolder().isDirectory());
+    EXPECT_TRUE (manager->userNames.isEmpty());
+
+    const juce::StringArray expected {
+        "General / Analog Texture", "Vocal / Edge Pop", "Vocal / Warm Tube", "Vocal / Rap Edge",
+        "Guitar / Acoustic Shine", "Guitar / Acoustic Air Strum", "Guitar / Electric Bite",
+        "Guitar Mic / SM58 Amp Polish", "Bass / Punch Finger", "Drums / Punchy Kit", "Drums / Overhead Glow",
+        "Strings / Cinematic Warmth", "Strings / Airy Strings", "Horns / Brassy Shine", "Master / Glue & Shine",
+        "Master / Tape-ish Warmth", "Master / Glue Satin"
+    };
+    EXPECT_EQ (manager->factoryNames, expected);
+}
+
+TEST_F (PresetManagerTest, FactoryPresetSetsItsEightValuesAndKeepsAutoGain)
+{
+    for (const auto autoGain : { 0.0f, 1.0f })
+    {
+        setDistinctValues();
+        setValue (ParameterIds::autoGain, autoGain);
+
+        manager->loadFactoryPreset ("Guitar Mic / SM58 Amp Polish");
+
+        EXPECT_FLOAT_EQ (valueOf (ParameterIds::inputTrim), -3.0f);
+        EXPECT_FLOAT_EQ (valueOf (ParameterIds::iron), 25.0f);
+        EXPECT_FLOAT_EQ (valueOf (ParameterIds::drive), 2.0f);
+        EXPECT_NEAR (valueOf (ParameterIds::character), 0.52f, 1.0e-6f);
+        EXPECT_NEAR (valueOf (ParameterIds::tone), 0.6f, 1.0e-6f);
+        EXPECT_FLOAT_EQ (valueOf (ParameterIds::mix), 100.0f);
+        EXPECT_FLOAT_EQ (valueOf (ParameterIds::output), 0.0f);
+        EXPECT_FLOAT_EQ (valueOf (ParameterIds::toneCustom), 1.0f);
+        EXPECT_FLOAT_EQ (valueOf (ParameterIds::autoGain), autoGain);
+    }
+}
+
+TEST_F (PresetManagerTest, UnknownFactoryNameChangesNothing)
+{
+    setDistinctValues();
+    const auto before = allValues();
+
+    manager->loadFactoryPreset ("general / analog texture");
+    manager->loadFactoryPreset ("");
+
+    EXPECT_EQ (allValues(), before);
+}
+
+TEST_F (PresetManagerTest, FactoryPresetIsOneGesturePerParameterInColumnOrderAndUserPresetNone)
+{
+    setDistinctValues();
+    HostEventRecorder recorder;
+    processor->addListener (&recorder);
+
+    manager->loadFactoryPreset ("Vocal / Edge Pop");
+
+    juce::StringArray expected;
+    for (const auto* id : { "inputTrim", "iron", "drive", "character", "tone", "mix", "output", "toneCustom" })
+        expected.addArray (juce::StringArray { juce::String ("begin ") + id, juce::String ("value ") + id, juce::String ("end ") + id });
+
+    EXPECT_EQ (recorder.events, expected);
+
+    ASSERT_TRUE (manager->saveUserPreset ("Edge"));
+    setDistinctValues();
+    recorder.events.clear();
+
+    manager->loadUserPreset ("Edge");
+
+    EXPECT_FALSE (recorder.events.isEmpty());
+    for (const auto& event : recorder.events)
+        EXPECT_TRUE (event.startsWith ("value ")) << event;
+
+    processor->removeListener (&recorder);
+}
+
+//==============================================================================
+TEST_F (PresetManagerTest, ListsOnlyPresetFilesOrderedByNameIgnoringCase)
+{
+    for (const auto* name : { "Bass", "Bass 2", "bass2", "Alpha", "apple" })
+        presetFile (name).create();
+
+    home.getPresetFolder().getChildFile ("Folder.korvane").createDirectory();
+    home.getPresetFolder().getChildFile ("notes.txt").create();
+    home.getPresetFolder().getChildFile ("Sub").getChildFile ("Nested.korvane").create();
+
+    manager->refreshUserList();
+
+    EXPECT_EQ (manager->userNames, (juce::StringArray { "Alpha", "apple", "Bass 2", "Bass", "bass2" }));
+}
+
+TEST_F (PresetManagerTest, SavedFileHoldsAllNineParametersAsTheyAreAtTheMomentOfSaving)
+{
+    // The tree's timer has not run: the save itself must write the latest values into the tree.
+    setDistinctValues();
+
+    ASSERT_TRUE (manager->saveUserPreset ("Snapshot"));
+
+    juce::MemoryBlock content;
+    ASSERT_TRUE (presetFile ("Snapshot").loadFileAsData (content));
+    const auto tree = juce::ValueTree::readFromData (content.getData(), content.getSize());
+
+    EXPECT_EQ (tree.getType().toString(), "Parameters");
+    EXPECT_EQ (tree.getNumChildren(), 9);
+
+    for (const auto& id : allParameterIds)
+    {
+        const auto child = tree.getChildWithProperty ("id", id);
+        ASSERT_TRUE (child.isValid()) << id;
+        EXPECT_EQ (static_cast<double> (child["value"]), static_cast<double> (valueOf (id.toRawUTF8()))) << id;
+    }
+
+    // Nothing follows the tree.
+    EXPECT_EQ (content, streamOf (processor->apvts.copyState()));
+}
+
+TEST_F (PresetManagerTest, SavingTwiceKeepsOnlyTheSecondSave)
+{
+    setValue (ParameterIds::drive, 20.0f);
+    ASSERT_TRUE (manager->saveUserPreset ("Twice"));
+
+    setValue (ParameterIds::drive, 3.0f);
+    ASSERT_TRUE (manager->saveUserPreset ("Twice"));
+    const auto secondSave = streamOf (processor->apvts.copyState());
+
+    juce::MemoryBlock content;
+    ASSERT_TRUE (presetFile ("Twice").loadFileAsData (content));
+    EXPECT_EQ (content, secondSave);
+    EXPECT_EQ (manager->userNames, juce::StringArray { "Twice" });
+
+    setValue (ParameterIds::drive, 10.0f);
+    manager->loadUserPreset ("Twice");
+    EXPECT_FLOAT_EQ (valueOf (ParameterIds::drive), 3.0f);
+}
+
+TEST_F (PresetManagerTest, SaveReplacesALongerOldFileWhole)
+{
+    juce::MemoryBlock longer (4096);
+    longer.fillWith (0x41);
+    writePresetFile ("Old", longer);
+
+    ASSERT_TRUE (manager->saveUserPreset ("Old"));
+
+    juce::MemoryBlock content;
+    ASSERT_TRUE (presetFile ("Old").loadFileAsData (content));
+    EXPECT_EQ (content, streamOf (processor->apvts.copyState()));
+}
+
+TEST_F (PresetManagerTest, UnusualButSafeNamesSaveListLoadAndDelete)
+{
+    const juce::StringArray names { "a.b", "Warm Tube", " padded ", "...", "x..y", ".hidden",
+                                    juce::String (juce::CharPointer_UTF8 ("Ch\xc3\xa2teau \xe9\x9f\xb3")) };
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        setValue (ParameterIds::iron, 80.0f);
+
+        ASSERT_TRUE (manager->saveUserPreset (name));
+        EXPECT_TRUE (presetFile (name).existsAsFile());
+        EXPECT_TRUE (manager->userNames.contains (name));
+
+        setValue (ParameterIds::iron, 10.0f);
+        manager->loadUserPreset (name);
+        EXPECT_FLOAT_EQ (valueOf (ParameterIds::iron), 80.0f);
+
+        EXPECT_TRUE (manager->deleteUserPreset (name));
+        EXPECT_FALSE (presetFile (name).exists());
+        EXPECT_FALSE (manager->userNames.contains (name));
+    }
+}
+
+//==============================================================================
+TEST_F (PresetManagerTest, EmptyOrZeroLeadingFileIsListedAndChangesNothing)
+{
+    writePresetFile ("x", {});
+    juce::MemoryBlock zeroFirst (64, true);
+    writePresetFile ("zero", zeroFirst);
+    manager->refreshUserList();
+    EXPECT_EQ (manager->userNames, (juce::StringArray { "x", "zero" }));
+
+    setDistinctValues();
+    const auto before = allValues();
+
+    manager->loadUserPreset ("x");
+    manager->loadUserPreset ("zero");
+    manager->loadUserPreset ("missing");
+
+    EXPECT_EQ (allValues(), before);
+    EXPECT_EQ (savedStateType(), "Parameters");
+}
+
+TEST_F (PresetManagerTest, TreeOfAnotherTypeReplacesTheStateAndUnnamedParametersKeepTheirValues)
+{
+    juce::ValueTree foreign { "SomethingElse" };
+    foreign.appendChild (paramChild ("drive", 30.0), nullptr);
+    foreign.appendChild (paramChild ("unknown", 1.0), nullptr);
+    writePresetFile ("Foreign", streamOf (foreign));
+
+    setDistinctValues();
+    auto expected = allValues();
+    expected["drive"] = 24.0f;
+
+    manager->loadUserPreset ("Foreign");
+
+    EXPECT_EQ (allValues(), expected);
+    EXPECT_EQ (savedStateType(), "SomethingElse");
+}
+
+TEST_F (PresetManagerTest, FileCutOffInItsSecondChildAppliesTheFirst)
+{
+    juce::ValueTree tree { "Parameters" };
+    tree.appendChild (paramChild ("mix", 12.0), nullptr);
+    tree.appendChild (paramChild ("iron", 77.0), nullptr);
+    auto bytes = streamOf (tree);
+    bytes.setSize (bytes.getSize() - streamOf (paramChild ("iron", 77.0)).getSize() + 3);
+    writePresetFile ("Cut", bytes);
+
+    setDistinctValues();
+    auto expected = allValues();
+    expected["mix"] = 12.0f;
+
+    manager->loadUserPreset ("Cut");
+
+    EXPECT_EQ (allValues(), expected);
+}
+
+TEST_F (PresetManagerTest, HostileFilesLoadWithoutHangingOrCrashing)
+{
+    setDistinctValues();
+    const auto before = allValues();
+
+    // A property count of 0x7FFFFFFF behind a one-letter type: a tree "A" with nothing in it.
+    const unsigned char hugeCount[] = { 'A', 0, 4, 0xff, 0xff, 0xff, 0x7f, 0 };
+    writePresetFile ("Count", juce::MemoryBlock (hugeCount, sizeof (hugeCount)));
+    manager->loadUserPreset ("Count");
+    EXPECT_EQ (allValues(), before);
+    EXPECT_EQ (savedStateType(), "A");
+
+    // Nesting far deeper than any state is refused as a whole.
+    juce::MemoryOutputStream nested;
+    constexpr int depth = 50000;
+    for (int i = 0; i < depth; ++i)
+    {
+        nested.writeString ("N");
+        nested.writeCompressedInt (0);
+        nested.writeCompressedInt (1);
+    }
+    writePresetFile ("Nested", nested.getMemoryBlock());
+    manager->loadUserPreset ("Nested");
+    EXPECT_EQ (allValues(), before);
+    EXPECT_EQ (savedStateType(), "A");
+}
+
+TEST_F (PresetManagerTest, OversizedFileIsReadOnlyAsFarAsItsLeadingTree)
+{
+    juce::ValueTree tree { "Parameters" };
+    tree.appendChild (paramChild ("output", -12.0), nullptr);
+    auto bytes = streamOf (tree);
+    bytes.ensureSize (static_cast<size_t> (PresetManager::maxPresetFileBytes) * 3, true);
+    writePresetFile ("Big", bytes);
+
+    setDistinctValues();
+    manager->loadUserPreset ("Big");
+
+    EXPECT_FLOAT_EQ (valueOf (ParameterIds::output), -12.0f);
+}
+
+//==============================================================================
+TEST_F (PresetManagerTest, DeletingRemovesTheFileAndAMissingFileGivesFalse)
+{
+    ASSERT_TRUE (manager->saveUserPreset ("Keep"));
+    ASSERT_TRUE (manager->saveUserPreset ("Gone"));
+
+    EXPECT_TRUE (manager->deleteUserPreset ("Keep"));
+    EXPECT_FALSE (presetFile ("Keep").exists());
+    EXPECT_EQ (manager->userNames, juce::StringArray { "Gone" });
+
+    // Removed by other means: the list is not re-read until the next refresh.
+    ASSERT_TRUE (presetFile ("Gone").deleteFile());
+    EXPECT_FALSE (manager->deleteUserPreset ("Gone"));
+    EXPECT_EQ (manager->userNames, juce::StringArray { "Gone" });
+
+    home.getPresetFolder().getChildFile ("Dir.korvane").createDirectory();
+    EXPECT_FALSE (manager->deleteUserPreset ("Dir"));
+    EXPECT_TRUE (home.getPresetFolder().getChildFile ("Dir.korvane").isDirectory());
+}
+
+TEST_F (PresetManagerTest, NamesThatLeadOutOfThePresetFolderAreRefused)
+{
+    // Valid presets lying where an unfiltered name would reach them.
+    const auto korvaneFolder = home.getPresetFolder().getParentDirectory();
+    const auto outside = home.getRoot().getChildFile ("outside");
+    juce::ValueTree tree { "Parameters" };
+    tree.appendChild (paramChild ("drive", 24.0), nullptr);
+    const auto preset = streamOf (tree);
+
+    for (const auto& target : { korvaneFolder.getChildFile ("x.korvane"), outside.getChildFile ("y.korvane"),
+                                home.getPresetFolder().getChildFile ("Vocal ").getChildFile (" Warm Tube.korvane"),
+                                home.getHomeFolder().getChildFile ("z.korvane"),
+                                home.getPresetFolder().getChildFile (".korvane"),
+                                home.getPresetFolder().getChildFile ("..korvane"),
+                                home.getPresetFolder().getChildFile ("...korvane") })
+    {
+        ASSERT_TRUE (target.getParentDirectory().createDirectory());
+        ASSERT_TRUE (target.replaceWithData (preset.getData(), preset.getSize()));
+    }
+
+    const juce::StringArray refused {
+        "", ".", "..", "../x", "../../../outside/y", outside.getChildFile ("y").getFullPathName(),
+        "~/z", "~", "~x", "Drums/Kick", "Vocal / Warm Tube", "a\\b", "..\\x", "tab\there", "line\nbreak",
+        juce::String::charToString (0x7f) + "del", juce::String::charToString (0x85) + "nel"
+    };
+
+    manager->refreshUserList();
+    const auto listed = manager->userNames;
+    const auto filesBefore = listAll (home.getRoot());
+    setDistinctValues();
+    const auto valuesBefore = allValues();
+
+    for (const auto& name : refused)
+    {
+        SCOPED_TRACE (name.quoted());
+        EXPECT_FALSE (manager->saveUserPreset (name));
+        manager->loadUserPreset (name);
+        EXPECT_FALSE (manager->deleteUserPreset (name));
+    }
+
+    EXPECT_EQ (listAll (home.getRoot()), filesBefore);
+    EXPECT_EQ (allValues(), valuesBefore);
+    EXPECT_EQ (manager->userNames, listed);
+}
+} // namespace
