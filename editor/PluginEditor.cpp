@@ -635,24 +635,23 @@ void KorvaneAudioProcessorEditor::showDeleteDialog()
     const auto name = shown.fromFirstOccurrenceOf (userItemPrefix, false, false);
     const auto message = "Delete \"" + name + "\" " + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x94")) + " Are you sure?";
 
-    auto window = std::make_unique<juce::AlertWindow> ("Delete Preset", message,
-                                                       juce::MessageBoxIconType::WarningIcon, this);
-    window->addButton ("Yes", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("No", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    window->centreAroundComponent (this, 420, 180);
+    auto* dialog = new juce::AlertWindow ("Delete Preset", message, juce::MessageBoxIconType::WarningIcon, this);
+    dialog->addButton ("Yes", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("No", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    dialog->centreAroundComponent (this, 420, 180);
 
-    // The window is handed to the framework to delete on dismissal too; the completion destroys it
-    // first, and the framework then finds it gone.
-    auto* dialog = window.get();
+    // The framework owns this window and deletes it on dismissal, also when it drops the dialog
+    // without running the completion; the completion therefore holds it only through a safe
+    // pointer, destroys it first when it runs, and the framework then finds it gone.
     dialog->enterModalState (true,
                              juce::ModalCallbackFunction::create (
                                  [safeThis = juce::Component::SafePointer<KorvaneAudioProcessorEditor> (this),
-                                  name, window = std::move (window)] (int result) mutable
+                                  name, window = juce::Component::SafePointer<juce::AlertWindow> (dialog)] (int result) mutable
                                  {
                                      if (safeThis != nullptr && result == 1 && safeThis->presetManager->deleteUserPreset (name))
                                          safeThis->refreshPresetMenu();
 
-                                     window.reset();
+                                     window.deleteAndZero();
                                  }),
                              true);
 }

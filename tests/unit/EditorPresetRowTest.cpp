@@ -142,7 +142,7 @@ TEST_F (EditorPresetRow, SaveDialogStoresTheTrimmedName)
     EXPECT_EQ (dialog->getWidth(), 420);
     EXPECT_EQ (dialog->getHeight(), 180);
     ASSERT_NE (dialog->getTextEditor ("name"), nullptr);
-    EXPECT_FALSE (dialog->getTextEditor ("name")->getPasswordCharacter() != 0);
+    EXPECT_EQ (dialog->getTextEditor ("name")->getPasswordCharacter(), 0);
 
     setParameter (ParameterIds::drive, 9.0f);
     dialog->getTextEditor ("name")->setText ("  Warm  ");
@@ -218,5 +218,23 @@ TEST_F (EditorPresetRow, DeleteDialogClosedAfterTheEditorDeletesNothing)
     click (*dialog->getButton ("Yes"));
 
     EXPECT_EQ (frontDialog(), nullptr);
+    EXPECT_TRUE (presetFolder().getChildFile ("Warm.korvane").existsAsFile());
+}
+
+TEST_F (EditorPresetRow, OpenDialogsAreFreedOnceWhenTheFrameworkShutsDown)
+{
+    writeUserPreset ("Warm", 2.0f);
+    auto& e = openEditor();
+    Access::presetCombo (e).setSelectedId (18, juce::sendNotificationSync);
+    click (Access::deleteButton (e));
+    click (Access::saveButton (e));
+    ASSERT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 2);
+
+    // Unloading the plug-in drops the modal stack without running the completions.
+    editor.reset();
+    juce::ModalComponentManager::deleteInstance();
+    EditorTesting::pumpMessages();
+
+    EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
     EXPECT_TRUE (presetFolder().getChildFile ("Warm.korvane").existsAsFile());
 }
