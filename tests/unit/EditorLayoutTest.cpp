@@ -165,4 +165,7 @@ TEST_F (EditorLayout, HostOpensTheEditorThroughTheEngine)
     ASSERT_NE (dynamic_cast<KorvaneAudioProcessorEditor*> (view.get()), nullptr);
     EXPECT_EQ (view->getWidth(), 816);
     EXPECT_EQ (view->getHeight(), 282);
+
+    // As the wrapper does when the host closes the view.
+    processor.editorBeingDeleted (view.get());
 }
