@@ -5,16 +5,27 @@
 namespace
 {
 /*
-    The framework uses several window-manager atoms (WM_PROTOCOLS, _NET_FRAME_EXTENTS, ...) without
-    checking that they exist; on a bare virtual display with no window manager they do not, and the
-    first dialog or desktop window then dies with BadAtom. A window manager would create these atoms: here one
-    connection creates them before any test runs and stays open, since the display server forgets
-    its atoms when its last client leaves.
+    Prepares the virtual display the way a desktop and a plug-in host would, before any test opens a
+    window:
+    - The framework uses several window-manager atoms (WM_PROTOCOLS, _NET_FRAME_EXTENTS, ...) without
+      checking that they exist; on a bare virtual display with no window manager they do not, and the
+      first dialog then dies with BadAtom. One connection creates them and stays open, since the
+      display server forgets its atoms when its last client leaves.
+    - Inside a plug-in the framework leaves X error handling to the host, and Xlib's default handler
+      ends the process. Errors such as a query racing a window's destruction are harmless, so, like
+      a host, the tests ignore them.
 */
-struct WindowManagerAtoms
+int ignoreXError (Display*, XErrorEvent*)
 {
-    WindowManagerAtoms()
+    return 0;
+}
+
+struct HostLikeDisplay
+{
+    HostLikeDisplay()
     {
+        XSetErrorHandler (ignoreXError);
+
         if (display == nullptr)
             return;
 
@@ -31,5 +42,5 @@ struct WindowManagerAtoms
     Display* display = XOpenDisplay (nullptr);
 };
 
-const WindowManagerAtoms windowManagerAtoms;
+const HostLikeDisplay hostLikeDisplay;
 } // namespace

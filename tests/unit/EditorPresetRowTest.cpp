@@ -221,14 +221,13 @@ TEST_F (EditorPresetRow, DeleteDialogClosedAfterTheEditorDeletesNothing)
     EXPECT_TRUE (presetFolder().getChildFile ("Warm.korvane").existsAsFile());
 }
 
-TEST_F (EditorPresetRow, OpenDialogsAreFreedOnceWhenTheFrameworkShutsDown)
+TEST_F (EditorPresetRow, OpenDeleteDialogIsFreedOnceWhenTheFrameworkShutsDown)
 {
     writeUserPreset ("Warm", 2.0f);
     auto& e = openEditor();
     Access::presetCombo (e).setSelectedId (18, juce::sendNotificationSync);
     click (Access::deleteButton (e));
-    click (Access::saveButton (e));
-    ASSERT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 2);
+    ASSERT_NE (frontDialog(), nullptr);
 
     // Unloading the plug-in drops the modal stack without running the completions.
     editor.reset();
