@@ -41,11 +41,6 @@ double rowMean (const juce::Image& image, int y)
         sum += image.getPixelAt (x, y).getBrightness();
     return sum / image.getWidth();
 }
-
-juce::Image copyOf (const juce::Image& image)
-{
-    return image.createCopy();
-}
 } // namespace
 
 TEST_F (EditorPainting, NoiseIsSeededAndBounded)
@@ -68,7 +63,7 @@ TEST_F (EditorPainting, NoiseIsSeededAndBounded)
 TEST_F (EditorPainting, TextureIsTheSameEveryTimeWithScanLinesOnEveryThirdRow)
 {
     auto& e = openEditor();
-    const auto first = copyOf (Access::texture (e));
+    const auto first = Access::texture (e).createCopy();
     ASSERT_EQ (first.getBounds(), juce::Rectangle<int> (0, 0, 816, 282));
     EXPECT_EQ (first.getFormat(), juce::Image::ARGB);
 
