@@ -12,6 +12,7 @@ add_library(KorvaneHostCore STATIC
     "${CMAKE_SOURCE_DIR}/tools/host/WindowCapture.cpp"
     "${CMAKE_SOURCE_DIR}/tools/host/EditorSession.cpp"
     "${CMAKE_SOURCE_DIR}/tools/host/HostDisplay.cpp"
+    "${CMAKE_SOURCE_DIR}/tools/host/ViewInput.cpp"
     "${CMAKE_SOURCE_DIR}/tools/host/HostReport.cpp")
 
 target_include_directories(KorvaneHostCore PUBLIC
@@ -87,6 +88,12 @@ target_compile_definitions(KorvaneHostTests PRIVATE
     "KORVANE_HAS_OWN_EDITOR=${korvaneHasOwnEditor}")
 add_dependencies(KorvaneHostTests KorvaneReference)
 
+# Tests that drive the real pointer need the virtual display to themselves, so they run alone.
 gtest_discover_tests(KorvaneHostTests
+    TEST_FILTER "-HostViewInput.*"
     DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS host)
+gtest_discover_tests(KorvaneHostTests
+    TEST_FILTER "HostViewInput.*"
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS host RUN_SERIAL TRUE)

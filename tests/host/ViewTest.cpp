@@ -3,6 +3,7 @@
 #include "DemoSignal.h"
 #include "EditorSession.h"
 #include "PluginLoader.h"
+#include "ViewInput.h"
 
 namespace
 {
@@ -23,6 +24,37 @@ std::unique_ptr<juce::AudioPluginInstance> loadStereo()
 
     return instance;
 }
+
+// The middle of the tone-curve switch in the view's pixels: its design bounds (580, 222, 64, 18)
+// at the editor's scale of 0.85, or, in the framework's generic editor, the "Tone Custom" tick box.
+juce::Point<int> toneCustomSwitchPosition()
+{
+    if constexpr (KORVANE_HAS_OWN_EDITOR != 0)
+        return { 520, 196 };
+    else
+        return { 140, 219 };
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (128) == name)
+            return parameter;
+
+    return nullptr;
+}
+
+// What the host hears of one parameter while the view is open; the plug-in's edits may arrive on
+// any thread.
+struct ParameterRecorder final : public juce::AudioProcessorParameter::Listener
+{
+    std::atomic<int> gestureStarts { 0 };
+    std::atomic<int> gestureEnds { 0 };
+    std::atomic<float> lastValue { -1.0f };
+
+    void parameterValueChanged (int, float newValue) override { lastValue = newValue; }
+    void parameterGestureChanged (int, bool starting) override { ++(starting ? gestureStarts : gestureEnds); }
+};
 
 // The framework's generic editor stands in until the plug-in has its own, fixed-size one.
 void expectFixedSizeOnceTheOwnEditorIsBuilt (juce::AudioProcessorEditor& editor)
@@ -96,4 +128,42 @@ TEST (HostView, SeveralInstancesOpenAtOnceAndCloseInAnyOrder)
         instances[static_cast<size_t> (index)]->releaseResources();
         instances[static_cast<size_t> (index)] = nullptr;
     }
+}
+
+TEST (HostViewInput, AClickInTheViewReachesTheHostAndItsSavedState)
+{
+    auto instance = loadStereo();
+    ASSERT_NE (instance, nullptr);
+    auto* toneCustom = findParameter (*instance, "Tone Custom");
+    ASSERT_NE (toneCustom, nullptr);
+    ASSERT_EQ (toneCustom->getValue(), 1.0f);
+
+    ParameterRecorder recorder;
+    toneCustom->addListener (&recorder);
+
+    {
+        EditorSession session (*instance);
+        ASSERT_NE (session.getEditor(), nullptr);
+        session.startAudio (DemoSignal::create (sampleRate, 2), sampleRate, blockSize);
+        EditorSession::runMessageLoop (settleMs);
+
+        ASSERT_TRUE (ViewInput::click (*session.getEditor(), toneCustomSwitchPosition()));
+        EditorSession::runMessageLoop (settleMs);
+    }
+
+    toneCustom->removeListener (&recorder);
+    EXPECT_EQ (recorder.gestureStarts, 1);
+    EXPECT_EQ (recorder.gestureEnds, 1);
+    EXPECT_EQ (recorder.lastValue, 0.0f);
+    EXPECT_EQ (toneCustom->getValue(), 0.0f);
+
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    instance->releaseResources();
+
+    auto restored = loadStereo();
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    EXPECT_EQ (findParameter (*restored, "Tone Custom")->getValue(), 0.0f);
+    restored->releaseResources();
 }
