@@ -5,6 +5,8 @@
 #include "PluginLoader.h"
 #include "ViewInput.h"
 
+#include <map>
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -34,6 +36,9 @@ juce::Point<int> toneCustomSwitchPosition()
     else
         return { 140, 219 };
 }
+
+// The middle of the preset menu in the view's pixels: its design bounds (468, 20, 300, 24) at 0.85.
+constexpr juce::Point<int> presetMenuPosition { 525, 27 };
 
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
 {
@@ -165,5 +170,64 @@ TEST (HostViewInput, AClickInTheViewReachesTheHostAndItsSavedState)
     ASSERT_NE (restored, nullptr);
     restored->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     EXPECT_EQ (findParameter (*restored, "Tone Custom")->getValue(), 0.0f);
+    restored->releaseResources();
+}
+
+TEST (HostViewInput, AFactoryPresetChosenInTheViewReachesTheHostAndItsSavedState)
+{
+    if constexpr (KORVANE_HAS_OWN_EDITOR == 0)
+        GTEST_SKIP() << "the framework's generic editor has no preset menu";
+
+    // "Vocal / Warm Tube", in the host's normalised values; the preset leaves "Auto Gain" alone.
+    const std::pair<const char*, float> expectedValues[] {
+        { "Input Trim", 0.5f }, { "Iron", 0.3f },  { "Drive", 4.0f / 24.0f }, { "Character", 0.3f },
+        { "Tone", 0.4f },       { "Mix", 1.0f },   { "Output", 24.0f / 36.0f }, { "Tone Custom", 0.0f },
+    };
+
+    auto instance = loadStereo();
+    ASSERT_NE (instance, nullptr);
+    std::map<juce::String, std::unique_ptr<ParameterRecorder>> recorders;
+
+    for (auto* parameter : instance->getParameters())
+        parameter->addListener ((recorders[parameter->getName (128)] = std::make_unique<ParameterRecorder>()).get());
+
+    {
+        EditorSession session (*instance);
+        ASSERT_NE (session.getEditor(), nullptr);
+        session.startAudio (DemoSignal::create (sampleRate, 2), sampleRate, blockSize);
+        EditorSession::runMessageLoop (settleMs);
+
+        // The menu opens on the first factory item; two steps down is the third.
+        ASSERT_TRUE (ViewInput::click (*session.getEditor(), presetMenuPosition));
+        EditorSession::runMessageLoop (settleMs);
+        ASSERT_TRUE (ViewInput::pressKeys ({ "Down", "Down", "Return" }));
+        EditorSession::runMessageLoop (settleMs);
+    }
+
+    for (auto* parameter : instance->getParameters())
+        parameter->removeListener (recorders[parameter->getName (128)].get());
+
+    for (const auto& [name, value] : expectedValues)
+    {
+        SCOPED_TRACE (name);
+        EXPECT_NEAR (findParameter (*instance, name)->getValue(), value, 1.0e-6f);
+        EXPECT_EQ (recorders[name]->gestureStarts, 1);
+        EXPECT_EQ (recorders[name]->gestureEnds, 1);
+    }
+
+    EXPECT_EQ (findParameter (*instance, "Auto Gain")->getValue(), 1.0f);
+    EXPECT_EQ (recorders["Auto Gain"]->gestureStarts, 0);
+
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    instance->releaseResources();
+
+    auto restored = loadStereo();
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    for (const auto& [name, value] : expectedValues)
+        EXPECT_NEAR (findParameter (*restored, name)->getValue(), value, 1.0e-6f) << name;
+
     restored->releaseResources();
 }
