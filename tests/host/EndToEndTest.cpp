@@ -97,9 +97,8 @@ Rendering renderHosted (const juce::AudioBuffer<float>& input, double sampleRate
     instance->prepareToPlay (sampleRate, blockSize);
 
     for (const auto& [name, value] : values)
-        for (auto* parameter : instance->getParameters())
-            if (parameter->getName (128) == name)
-                parameter->setValue (value);
+        if (auto* parameter = PluginLoader::findParameter (*instance, name))
+            parameter->setValue (value);
 
     if (auto* bypassParameter = instance->getBypassParameter(); bypassParameter != nullptr && bypass)
         bypassParameter->setValue (1.0f);

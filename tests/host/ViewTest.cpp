@@ -40,15 +40,6 @@ juce::Point<int> toneCustomSwitchPosition()
 // The middle of the preset menu in the view's pixels: its design bounds (468, 20, 300, 24) at 0.85.
 constexpr juce::Point<int> presetMenuPosition { 525, 27 };
 
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
-{
-    for (auto* parameter : instance.getParameters())
-        if (parameter->getName (128) == name)
-            return parameter;
-
-    return nullptr;
-}
-
 // What the host hears of one parameter while the view is open; the plug-in's edits may arrive on
 // any thread.
 struct ParameterRecorder final : public juce::AudioProcessorParameter::Listener
@@ -139,7 +130,7 @@ TEST (HostViewInput, AClickInTheViewReachesTheHostAndItsSavedState)
 {
     auto instance = loadStereo();
     ASSERT_NE (instance, nullptr);
-    auto* toneCustom = findParameter (*instance, "Tone Custom");
+    auto* toneCustom = PluginLoader::findParameter (*instance, "Tone Custom");
     ASSERT_NE (toneCustom, nullptr);
     ASSERT_EQ (toneCustom->getValue(), 1.0f);
 
@@ -169,7 +160,7 @@ TEST (HostViewInput, AClickInTheViewReachesTheHostAndItsSavedState)
     auto restored = loadStereo();
     ASSERT_NE (restored, nullptr);
     restored->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    EXPECT_EQ (findParameter (*restored, "Tone Custom")->getValue(), 0.0f);
+    EXPECT_EQ (PluginLoader::findParameter (*restored, "Tone Custom")->getValue(), 0.0f);
     restored->releaseResources();
 }
 
@@ -210,12 +201,12 @@ TEST (HostViewInput, AFactoryPresetChosenInTheViewReachesTheHostAndItsSavedState
     for (const auto& [name, value] : expectedValues)
     {
         SCOPED_TRACE (name);
-        EXPECT_NEAR (findParameter (*instance, name)->getValue(), value, 1.0e-6f);
+        EXPECT_NEAR (PluginLoader::findParameter (*instance, name)->getValue(), value, 1.0e-6f);
         EXPECT_EQ (recorders[name]->gestureStarts, 1);
         EXPECT_EQ (recorders[name]->gestureEnds, 1);
     }
 
-    EXPECT_EQ (findParameter (*instance, "Auto Gain")->getValue(), 1.0f);
+    EXPECT_EQ (PluginLoader::findParameter (*instance, "Auto Gain")->getValue(), 1.0f);
     EXPECT_EQ (recorders["Auto Gain"]->gestureStarts, 0);
 
     juce::MemoryBlock state;
@@ -227,7 +218,7 @@ TEST (HostViewInput, AFactoryPresetChosenInTheViewReachesTheHostAndItsSavedState
     restored->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 
     for (const auto& [name, value] : expectedValues)
-        EXPECT_NEAR (findParameter (*restored, name)->getValue(), value, 1.0e-6f) << name;
+        EXPECT_NEAR (PluginLoader::findParameter (*restored, name)->getValue(), value, 1.0e-6f) << name;
 
     restored->releaseResources();
 }

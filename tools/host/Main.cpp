@@ -43,15 +43,6 @@ void print (const juce::String& text)
     std::cout << text << std::flush;
 }
 
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
-{
-    for (auto* parameter : instance.getParameters())
-        if (parameter->getName (128) == name)
-            return parameter;
-
-    return nullptr;
-}
-
 bool applySetting (juce::AudioPluginInstance& instance, const Setting& setting)
 {
     for (auto* parameter : instance.getParameters())
@@ -59,7 +50,7 @@ bool applySetting (juce::AudioPluginInstance& instance, const Setting& setting)
 
     for (const auto& [name, text] : setting.textsByParameterName)
     {
-        auto* parameter = findParameter (instance, name);
+        auto* parameter = PluginLoader::findParameter (instance, name);
 
         if (parameter == nullptr)
             return false;

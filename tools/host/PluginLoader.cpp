@@ -24,3 +24,12 @@ bool PluginLoader::setChannels (juce::AudioPluginInstance& instance, int numChan
     layout.outputBuses.add (channelSet);
     return instance.setBusesLayout (layout);
 }
+
+juce::AudioProcessorParameter* PluginLoader::findParameter (juce::AudioProcessor& processor, const juce::String& name)
+{
+    for (auto* parameter : processor.getParameters())
+        if (parameter->getName (128) == name)
+            return parameter;
+
+    return nullptr;
+}

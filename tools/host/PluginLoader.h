@@ -15,4 +15,7 @@ public:
 
     /** Switches both main buses to the given channel count; only while the plug-in is inactive. */
     static bool setChannels (juce::AudioPluginInstance& instance, int numChannels);
+
+    /** The parameter the host lists under the given name; null when there is none. */
+    static juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& name);
 };
