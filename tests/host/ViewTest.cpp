@@ -4,6 +4,7 @@
 #include "EditorSession.h"
 #include "PluginLoader.h"
 #include "ViewInput.h"
+#include "WindowCapture.h"
 
 #include <map>
 
@@ -15,6 +16,7 @@ constexpr int settleMs = 400;
 constexpr int viewWidth = 816;
 constexpr int viewHeight = 282;
 constexpr int instancesAtOnce = 3;
+constexpr int inputTimeoutMs = 5000;
 
 std::unique_ptr<juce::AudioPluginInstance> loadStereo()
 {
@@ -144,6 +146,7 @@ TEST (HostViewInput, AClickInTheViewReachesTheHostAndItsSavedState)
         EditorSession::runMessageLoop (settleMs);
 
         ASSERT_TRUE (ViewInput::click (*session.getEditor(), toneCustomSwitchPosition()));
+        EXPECT_TRUE (EditorSession::runMessageLoopUntil ([&] { return recorder.gestureEnds > 0; }, inputTimeoutMs));
         EditorSession::runMessageLoop (settleMs);
     }
 
@@ -189,9 +192,13 @@ TEST (HostViewInput, AFactoryPresetChosenInTheViewReachesTheHostAndItsSavedState
         EditorSession::runMessageLoop (settleMs);
 
         // The menu opens on the first factory item; two steps down is the third.
+        const auto windowsBefore = WindowCapture::countViewableTopLevelWindows();
         ASSERT_TRUE (ViewInput::click (*session.getEditor(), presetMenuPosition));
-        EditorSession::runMessageLoop (settleMs);
+        ASSERT_TRUE (EditorSession::runMessageLoopUntil (
+            [&] { return WindowCapture::countViewableTopLevelWindows() > windowsBefore; }, inputTimeoutMs));
         ASSERT_TRUE (ViewInput::pressKeys ({ "Down", "Down", "Return" }));
+        EXPECT_TRUE (EditorSession::runMessageLoopUntil ([&] { return recorders["Tone Custom"]->gestureEnds > 0; },
+                                                         inputTimeoutMs));
         EditorSession::runMessageLoop (settleMs);
     }
 

@@ -7,6 +7,7 @@ namespace
 constexpr int windowLeft = 40;
 constexpr int windowTop = 40;
 constexpr int stopTimeoutMs = 2000;
+constexpr int pollIntervalMs = 20;
 } // namespace
 
 EditorSession::EditorSession (juce::AudioPluginInstance& hostedInstance)
@@ -46,6 +47,21 @@ void EditorSession::startAudio (const juce::AudioBuffer<float>& programme, doubl
 void EditorSession::runMessageLoop (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool EditorSession::runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+
+        runMessageLoop (pollIntervalMs);
+    }
+
+    return true;
 }
 
 juce::Image EditorSession::capture() const

@@ -21,6 +21,9 @@ public:
     /** Lets the message loop run, so the view paints and its timers fire. */
     static void runMessageLoop (int milliseconds);
 
+    /** Runs the message loop until the condition holds or the time is up; true when it held. */
+    static bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs);
+
     /** The window's pixels as they are on screen, the plug-in's view included. */
     juce::Image capture() const;
 

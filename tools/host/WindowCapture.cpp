@@ -46,6 +46,14 @@ juce::Image convert (XImage& source)
 
     return image;
 }
+
+using DisplayConnection = std::unique_ptr<Display, decltype (&XCloseDisplay)>;
+
+// A connection of our own, so the framework's display connection and its locking stay untouched.
+DisplayConnection openDisplay()
+{
+    return { XOpenDisplay (nullptr), &XCloseDisplay };
+}
 } // namespace
 
 juce::Image WindowCapture::capture (const juce::Component& desktopComponent)
@@ -55,8 +63,7 @@ juce::Image WindowCapture::capture (const juce::Component& desktopComponent)
     if (peer == nullptr)
         return {};
 
-    // A connection of our own, so the framework's display connection and its locking stay untouched.
-    std::unique_ptr<Display, decltype (&XCloseDisplay)> display (XOpenDisplay (nullptr), &XCloseDisplay);
+    const auto display = openDisplay();
 
     if (display == nullptr)
         return {};
@@ -78,4 +85,35 @@ juce::Image WindowCapture::capture (const juce::Component& desktopComponent)
         return {};
 
     return convert (*image);
+}
+
+int WindowCapture::countViewableTopLevelWindows()
+{
+    const auto display = openDisplay();
+
+    if (display == nullptr)
+        return 0;
+
+    ::Window root {};
+    ::Window parent {};
+    ::Window* children = nullptr;
+    unsigned int numChildren = 0;
+
+    if (XQueryTree (display.get(), DefaultRootWindow (display.get()), &root, &parent, &children, &numChildren) == 0)
+        return 0;
+
+    int viewable = 0;
+
+    for (unsigned int index = 0; index < numChildren; ++index)
+    {
+        XWindowAttributes attributes {};
+
+        if (XGetWindowAttributes (display.get(), children[index], &attributes) != 0 && attributes.map_state == IsViewable)
+            ++viewable;
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    return viewable;
 }

@@ -11,4 +11,8 @@ public:
 
     /** The on-screen contents of the component's desktop window; invalid when it has none. */
     static juce::Image capture (const juce::Component& desktopComponent);
+
+    /** How many top-level windows are on screen, whoever owns them; a pop-up menu opened inside a
+        plug-in's view adds one. */
+    static int countViewableTopLevelWindows();
 };
