@@ -83,6 +83,12 @@ float flooredRate (double sampleRate)
     return juce::jmax (static_cast<float> (sampleRate), 1.0f);
 }
 
+// Filters are kept below this share of their rate: a cookbook shelf above the Nyquist frequency is unstable.
+float frequencyCeiling (double sampleRate)
+{
+    return (0.5f * static_cast<float> (sampleRate)) * 0.9f;
+}
+
 float levelInDb (float level)
 {
     return level > 0.0f ? juce::jmax (20.0f * std::log10 (level), meterFloorDb) : meterFloorDb;
@@ -285,12 +291,16 @@ void KorvaneAudioProcessor::shareCoefficients (FilterPair& pair, const Coefficie
 void KorvaneAudioProcessor::updateFilters (double sampleRate, float tone, bool toneCustom)
 {
     const auto lawOf = [toneCustom] (const ToneStage& stage) { return toneCustom ? stage.custom : stage.plain; };
+    const auto frequencyOf = [ceiling = frequencyCeiling (sampleRate)] (const ToneStage& stage)
+    {
+        return juce::jmin (stage.frequency, ceiling);
+    };
 
-    *toneLowShelf[0].coefficients = Cookbook::makeLowShelf (sampleRate, lowShelfStage.frequency, lowShelfStage.q,
+    *toneLowShelf[0].coefficients = Cookbook::makeLowShelf (sampleRate, frequencyOf (lowShelfStage), lowShelfStage.q,
                                                             lawOf (lowShelfStage).gainFactor (tone));
-    *toneHighShelf[0].coefficients = Cookbook::makeHighShelf (sampleRate, highShelfStage.frequency, highShelfStage.q,
+    *toneHighShelf[0].coefficients = Cookbook::makeHighShelf (sampleRate, frequencyOf (highShelfStage), highShelfStage.q,
                                                               lawOf (highShelfStage).gainFactor (tone));
-    *tonePresence[0].coefficients = Cookbook::makePeakFilter (sampleRate, presenceStage.frequency, presenceStage.q,
+    *tonePresence[0].coefficients = Cookbook::makePeakFilter (sampleRate, frequencyOf (presenceStage), presenceStage.q,
                                                               lawOf (presenceStage).gainFactor (tone));
 }
 
@@ -298,7 +308,7 @@ void KorvaneAudioProcessor::updateTransformerFilters (double sampleRate, float i
 {
     const auto ironN = juce::jlimit (0.0f, 1.0f, iron * 0.01f);
     const auto driveN = juce::jlimit (0.0f, 1.0f, currentDrive / 24.0f);
-    const auto maxFrequency = (0.5f * static_cast<float> (sampleRate)) * 0.9f;
+    const auto maxFrequency = frequencyCeiling (sampleRate);
     const auto clampFrequency = [maxFrequency] (float frequency)
     {
         return frequency < 5.0f ? 5.0f : juce::jmin (frequency, maxFrequency);
