@@ -414,7 +414,8 @@ void KorvaneAudioProcessor::processTransformer (Block& block, int numChannels, d
     const auto total = static_cast<int> (block.getNumSamples());
 
     // Input filters, envelope and hysteresis are serial recurrences; they run first over a short
-    // stretch of samples, then the stretch's tangents are taken together in vectors. Each channel's
+    // stretch of samples, then the stretch's tangents are taken together in vectors. The output
+    // filter of the stretch before runs alongside the next stretch's recurrences. Each channel's
     // filters, envelope and hysteresis see exactly the samples they would in a pass of their own.
     constexpr int stretch = 64;
     float tangents[2][3 * stretch];
@@ -439,13 +440,35 @@ void KorvaneAudioProcessor::processTransformer (Block& block, int numChannels, d
         tangents[ch][2 * count + i] = slope * x;
     };
 
+    const auto blockOut = [&] (int from, int to)
+    {
+        for (int i = from; i < to; ++i)
+            for (size_t ch = 0; ch < static_cast<size_t> (numChannels); ++ch)
+                channels[ch][i] = ironDcBlockOut[ch].processSample (channels[ch][i]);
+    };
+
+    int previousStart = 0;
+    int previousCount = 0;
+
     for (int start = 0; start < total; start += stretch)
     {
         const auto count = juce::jmin (stretch, total - start);
+        const auto overlapping = juce::jmin (count, previousCount);
 
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < overlapping; ++i)
+        {
+            for (size_t ch = 0; ch < static_cast<size_t> (numChannels); ++ch)
+            {
+                shape (ch, channels[ch][start + i], i, count);
+                channels[ch][previousStart + i] = ironDcBlockOut[ch].processSample (channels[ch][previousStart + i]);
+            }
+        }
+
+        for (int i = overlapping; i < count; ++i)
             for (size_t ch = 0; ch < static_cast<size_t> (numChannels); ++ch)
                 shape (ch, channels[ch][start + i], i, count);
+
+        blockOut (previousStart + overlapping, previousStart + previousCount);
 
         for (size_t ch = 0; ch < static_cast<size_t> (numChannels); ++ch)
             VectorTanh::apply (tangents[ch], 3 * count);
@@ -460,15 +483,19 @@ void KorvaneAudioProcessor::processTransformer (Block& block, int numChannels, d
             for (int i = 0; i < count; ++i)
                 x[i] = juce::jlimit (-1.0f, 1.0f, biasedShare * (biased[i] - bias[i]) + plainShare * plain[i]);
         }
+
+        previousStart = start;
+        previousCount = count;
     }
 
-    filterInPlace<1> ({ &ironDcBlockOut }, channels.data(), numChannels, total);
+    blockOut (previousStart, previousStart + previousCount);
 
     for (size_t ch = 0; ch < static_cast<size_t> (numChannels); ++ch)
     {
         ironDcBlockIn[ch].snapToZero();
         ironHighPass[ch].snapToZero();
         ironHighShelf[ch].snapToZero();
+        ironDcBlockOut[ch].snapToZero();
     }
 }
 
