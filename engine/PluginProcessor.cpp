@@ -100,38 +100,10 @@ bool sameBits (float a, float b)
     return std::memcmp (&a, &b, sizeof (float)) == 0;
 }
 
-// Runs the given filter pairs one after the other over the channels in place, channel ch through the
-// filters with index ch, then snaps each filter's state as a pass of its own would. The samples go
-// through the cascade one at a time and the channels side by side: the arithmetic of every filter is
-// unchanged, but the independent recurrences overlap instead of waiting on each other.
-template <size_t numStages>
-void filterInPlace (const std::array<std::array<juce::dsp::IIR::Filter<float>, 2>*, numStages>& stages,
-                    float* const* channels, int numChannels, int numSamples)
+void processAndSnap (juce::dsp::IIR::Filter<float>& filter, juce::dsp::AudioBlock<float>& channel)
 {
-    const auto runChannel = [&stages] (size_t ch, float x)
-    {
-        for (auto* stage : stages)
-            x = (*stage)[ch].processSample (x);
-        return x;
-    };
-
-    if (numChannels == 2)
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            channels[0][i] = runChannel (0, channels[0][i]);
-            channels[1][i] = runChannel (1, channels[1][i]);
-        }
-    }
-    else
-    {
-        for (int i = 0; i < numSamples; ++i)
-            channels[0][i] = runChannel (0, channels[0][i]);
-    }
-
-    for (auto* stage : stages)
-        for (size_t ch = 0; ch < static_cast<size_t> (numChannels); ++ch)
-            (*stage)[ch].snapToZero();
+    filter.process (juce::dsp::ProcessContextReplacing<float> (channel));
+    filter.snapToZero();
 }
 } // namespace
 
@@ -273,7 +245,7 @@ void KorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     for (int ch = 0; ch < numChannels; ++ch)
         wetCopy.copyFrom (ch, 0, buffer, ch, 0, numSamples);
 
-    filterInPlace<1> ({ &toneLowShelf }, wetCopy.getArrayOfWritePointers(), numChannels, numSamples);
+    runToneStage (toneLowShelf, numChannels, numSamples);
 
     if (oversampler == nullptr || oversamplerChannels != numChannels)
         rebuildOversampler (numChannels, juce::jmax (numSamples, getBlockSize()));
@@ -281,7 +253,8 @@ void KorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto iron = parameterValue (ParameterIds::iron, 0.0f);
     processOversampled (numChannels, numSamples, iron, currentDrive, character);
 
-    filterInPlace<2> ({ &tonePresence, &toneHighShelf }, wetCopy.getArrayOfWritePointers(), numChannels, numSamples);
+    runToneStage (tonePresence, numChannels, numSamples);
+    runToneStage (toneHighShelf, numChannels, numSamples);
 
     const auto wetRms = largestRms (wetCopy, numChannels, numSamples);
     const auto makeupDb = makeupForBlock (dryRms, wetRms, numSamples, currentDrive, iron, autoGainOn);
@@ -370,6 +343,17 @@ void KorvaneAudioProcessor::rebuildOversampler (int numChannels, int maxBlockSiz
     }
 }
 
+void KorvaneAudioProcessor::runToneStage (FilterPair& stage, int numChannels, int numSamples)
+{
+    Block wet { wetCopy.getArrayOfWritePointers(), static_cast<size_t> (numChannels), static_cast<size_t> (numSamples) };
+
+    for (size_t ch = 0; ch < static_cast<size_t> (numChannels); ++ch)
+    {
+        auto channel = wet.getSingleChannelBlock (ch);
+        processAndSnap (stage[ch], channel);
+    }
+}
+
 void KorvaneAudioProcessor::processOversampled (int numChannels, int numSamples, float iron, float drive, float character)
 {
     const auto oversampledRate = static_cast<double> (oversampler->getOversamplingFactor()) * getSampleRate();
@@ -407,95 +391,55 @@ void KorvaneAudioProcessor::processTransformer (Block& block, int numChannels, d
     const auto envelopeAttack = 1.0 - std::exp (-1.0 / (0.002 * oversampledRate));
     const auto envelopeRelease = 1.0 - std::exp (-1.0 / (0.05 * oversampledRate));
 
-    std::array<float*, 2> channels {};
-    for (size_t ch = 0; ch < static_cast<size_t> (numChannels); ++ch)
-        channels[ch] = block.getChannelPointer (ch);
-
-    const auto total = static_cast<int> (block.getNumSamples());
-
-    // Input filters, envelope and hysteresis are serial recurrences; they run first over a short
-    // stretch of samples, then the stretch's tangents are taken together in vectors. The output
-    // filter of the stretch before runs alongside the next stretch's recurrences. Each channel's
-    // filters, envelope and hysteresis see exactly the samples they would in a pass of their own.
+    // The envelope and the hysteresis are serial recurrences; they run first over a short stretch of
+    // samples, then the stretch's tangents are taken together in vectors.
     constexpr int stretch = 64;
-    float tangents[2][3 * stretch];
+    float biased[stretch];
+    float bias[stretch];
+    float plain[stretch];
 
-    // A stretch of count samples keeps its three arguments per sample at i, count + i and 2 count + i.
-    const auto shape = [&] (size_t ch, float x, int i, int count)
+    for (size_t ch = 0; ch < static_cast<size_t> (numChannels); ++ch)
     {
-        x = ironDcBlockIn[ch].processSample (x);
-        x = ironHighPass[ch].processSample (x);
-        x = ironHighShelf[ch].processSample (x);
+        auto channel = block.getSingleChannelBlock (ch);
+        processAndSnap (ironDcBlockIn[ch], channel);
+        processAndSnap (ironHighPass[ch], channel);
+        processAndSnap (ironHighShelf[ch], channel);
 
-        auto& envelope = ironEnvelope[ch];
-        auto& hysteresis = ironHysteresis[ch];
-        const auto magnitude = std::abs (x);
-        const auto factor = magnitude > envelope ? envelopeAttack : envelopeRelease;
-        envelope = static_cast<float> (envelope + factor * static_cast<double> (magnitude - envelope));
-        hysteresis = hysteresisCoeff * hysteresis + hysteresisInput * x;
+        auto* samples = channel.getChannelPointer (0);
+        const auto total = static_cast<int> (channel.getNumSamples());
+        auto envelope = ironEnvelope[ch];
+        auto hysteresis = ironHysteresis[ch];
 
-        const auto m = (hysteresis * hysteresisDepth) * (1.0f + 0.5f * envelope);
-        tangents[ch][i] = slope * (x + m);
-        tangents[ch][count + i] = slope * m;
-        tangents[ch][2 * count + i] = slope * x;
-    };
-
-    const auto blockOut = [&] (int from, int to)
-    {
-        for (int i = from; i < to; ++i)
-            for (size_t ch = 0; ch < static_cast<size_t> (numChannels); ++ch)
-                channels[ch][i] = ironDcBlockOut[ch].processSample (channels[ch][i]);
-    };
-
-    int previousStart = 0;
-    int previousCount = 0;
-
-    for (int start = 0; start < total; start += stretch)
-    {
-        const auto count = juce::jmin (stretch, total - start);
-        const auto overlapping = juce::jmin (count, previousCount);
-
-        for (int i = 0; i < overlapping; ++i)
+        for (int start = 0; start < total; start += stretch)
         {
-            for (size_t ch = 0; ch < static_cast<size_t> (numChannels); ++ch)
+            const auto count = juce::jmin (stretch, total - start);
+            auto* x = samples + start;
+
+            for (int i = 0; i < count; ++i)
             {
-                shape (ch, channels[ch][start + i], i, count);
-                channels[ch][previousStart + i] = ironDcBlockOut[ch].processSample (channels[ch][previousStart + i]);
+                const auto magnitude = std::abs (x[i]);
+                const auto factor = magnitude > envelope ? envelopeAttack : envelopeRelease;
+                envelope = static_cast<float> (envelope + factor * static_cast<double> (magnitude - envelope));
+                hysteresis = hysteresisCoeff * hysteresis + hysteresisInput * x[i];
+
+                const auto m = (hysteresis * hysteresisDepth) * (1.0f + 0.5f * envelope);
+                biased[i] = slope * (x[i] + m);
+                bias[i] = slope * m;
+                plain[i] = slope * x[i];
             }
-        }
 
-        for (int i = overlapping; i < count; ++i)
-            for (size_t ch = 0; ch < static_cast<size_t> (numChannels); ++ch)
-                shape (ch, channels[ch][start + i], i, count);
-
-        blockOut (previousStart + overlapping, previousStart + previousCount);
-
-        for (size_t ch = 0; ch < static_cast<size_t> (numChannels); ++ch)
-            VectorTanh::apply (tangents[ch], 3 * count);
-
-        for (size_t ch = 0; ch < static_cast<size_t> (numChannels); ++ch)
-        {
-            const auto* biased = tangents[ch];
-            const auto* bias = biased + count;
-            const auto* plain = bias + count;
-            auto* x = channels[ch] + start;
+            VectorTanh::apply (biased, count);
+            VectorTanh::apply (bias, count);
+            VectorTanh::apply (plain, count);
 
             for (int i = 0; i < count; ++i)
                 x[i] = juce::jlimit (-1.0f, 1.0f, biasedShare * (biased[i] - bias[i]) + plainShare * plain[i]);
         }
 
-        previousStart = start;
-        previousCount = count;
-    }
+        ironEnvelope[ch] = envelope;
+        ironHysteresis[ch] = hysteresis;
 
-    blockOut (previousStart, previousStart + previousCount);
-
-    for (size_t ch = 0; ch < static_cast<size_t> (numChannels); ++ch)
-    {
-        ironDcBlockIn[ch].snapToZero();
-        ironHighPass[ch].snapToZero();
-        ironHighShelf[ch].snapToZero();
-        ironDcBlockOut[ch].snapToZero();
+        processAndSnap (ironDcBlockOut[ch], channel);
     }
 }
 

@@ -77,6 +77,7 @@ private:
     void processOversampled (int numChannels, int numSamples, float iron, float drive, float character);
     void processTransformer (Block& block, int numChannels, double oversampledRate, float iron);
     void processDrive (Block& block, int numChannels, float drive, float character);
+    void runToneStage (FilterPair& stage, int numChannels, int numSamples);
 
     float makeupForBlock (float dryRms, float wetRms, int numSamples, float drive, float iron, bool autoGainOn);
     void mixIntoBuffer (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, float makeupDb);
