@@ -360,21 +360,21 @@ void KorvaneAudioProcessor::processOversampled (int numChannels, int numSamples,
     updateTransformerFilters (oversampledRate, iron);
     const auto stageIron = parameterValue (ParameterIds::iron, 0.0f);
 
-    // A host block longer than the oversampler's buffers goes through in pieces; every stage in here
-    // is a running filter or works sample by sample, so the pieces join seamlessly.
+    // A host block longer than the oversampler's buffers goes through in segments; every stage in here
+    // is a running filter or works sample by sample, so the segments join seamlessly.
     Block wet { wetCopy.getArrayOfWritePointers(), static_cast<size_t> (numChannels), static_cast<size_t> (numSamples) };
-    const auto pieceLength = static_cast<size_t> (oversamplerBlockSize);
+    const auto segmentLength = static_cast<size_t> (oversamplerBlockSize);
 
-    for (size_t start = 0; start < wet.getNumSamples(); start += pieceLength)
+    for (size_t start = 0; start < wet.getNumSamples(); start += segmentLength)
     {
-        auto piece = wet.getSubBlock (start, juce::jmin (pieceLength, wet.getNumSamples() - start));
-        auto oversampled = oversampler->processSamplesUp (piece);
+        auto segment = wet.getSubBlock (start, juce::jmin (segmentLength, wet.getNumSamples() - start));
+        auto oversampled = oversampler->processSamplesUp (segment);
         const auto oversampledChannels = juce::jmin (numChannels, static_cast<int> (oversampled.getNumChannels()));
 
         processTransformer (oversampled, oversampledChannels, oversampledRate, stageIron);
         processDrive (oversampled, oversampledChannels, drive, character);
 
-        oversampler->processSamplesDown (piece);
+        oversampler->processSamplesDown (segment);
     }
 }
 
