@@ -50,5 +50,8 @@ find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 target_link_libraries(Korvane PRIVATE ZLIB::ZLIB PNG::PNG JPEG::JPEG)
 
+include(Sleef)
+target_link_libraries(Korvane PRIVATE PkgConfig::SLEEF)
+
 set(KORVANE_VST3_BUNDLE "${CMAKE_BINARY_DIR}/Korvane_artefacts/${CMAKE_BUILD_TYPE}/VST3/Korvane.vst3"
     CACHE INTERNAL "The built VST3 bundle")

@@ -1,6 +1,7 @@
 # In-process tests: the engine and the editor, linked against the same shared-code library as the
 # plug-in. The editor's tests need a display; the test script runs CTest under a virtual one.
 find_package(GTest REQUIRED)
+find_package(X11 REQUIRED)
 include(GoogleTest)
 
 file(GLOB korvaneTestSources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/unit/*.cpp")
@@ -13,7 +14,7 @@ target_include_directories(KorvaneTests PRIVATE
     "${CMAKE_SOURCE_DIR}/tests/unit")
 target_compile_definitions(KorvaneTests PRIVATE
     "$<TARGET_PROPERTY:Korvane,COMPILE_DEFINITIONS>")
-target_link_libraries(KorvaneTests PRIVATE Korvane GTest::gtest GTest::gmock)
+target_link_libraries(KorvaneTests PRIVATE Korvane GTest::gtest GTest::gmock X11::X11)
 
 gtest_discover_tests(KorvaneTests
     DISCOVERY_TIMEOUT 120

@@ -2,6 +2,11 @@
 
 #include "BoundedValueTreeReader.h"
 #include "ParameterIds.h"
+#include "PluginEditor.h"
+#include "VectorTanh.h"
+
+#include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -38,6 +43,78 @@ std::unique_ptr<juce::AudioParameterBool> makeBool (const char* id, const char* 
 {
     return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 0 }, name, defaultValue);
 }
+
+using Coefficients = juce::dsp::IIR::Coefficients<float>;
+using Cookbook = juce::dsp::IIR::ArrayCoefficients<float>;
+
+constexpr float smoothingSeconds = 0.02f;
+constexpr float envelopeAttackSeconds = 0.003f;
+constexpr float envelopeReleaseSeconds = 0.08f;
+constexpr float meterRmsRiseSeconds = 0.005f;
+constexpr float meterRmsFallSeconds = 0.12f;
+constexpr float meterPeakFallSeconds = 0.05f;
+constexpr double meterPeakHoldSeconds = 0.25;
+constexpr float meterFloorDb = -60.0f;
+constexpr float autoGainRiseSeconds = 0.3f;
+constexpr float autoGainFallSeconds = 0.12f;
+constexpr float autoGainMaxDbPerSecond = 7.0f;
+constexpr float halfPi = 1.57079637f;
+
+// Gain in dB of a tone stage: offsetDb + slopeDb * tone, one law per curve (plain, custom).
+struct ToneLaw
+{
+    float offsetDb;
+    float slopeDb;
+
+    float gainFactor (float tone) const { return juce::Decibels::decibelsToGain (offsetDb + slopeDb * tone); }
+};
+
+struct ToneStage
+{
+    float frequency;
+    float q;
+    ToneLaw plain;
+    ToneLaw custom;
+};
+
+constexpr ToneStage lowShelfStage { 120.0f, 0.707f, { 3.0f, -6.0f }, { 6.0f, -12.0f } };
+constexpr ToneStage presenceStage { 3500.0f, 0.8f, { -2.0f, 4.0f }, { -4.0f, 8.0f } };
+constexpr ToneStage highShelfStage { 8000.0f, 0.707f, { -6.0f, 12.0f }, { -12.0f, 24.0f } };
+
+const std::array<float, 6> secondOrderPassThrough { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
+
+float onePoleCoefficient (float seconds, float rate)
+{
+    return 1.0f - std::exp (-1.0f / (seconds * rate));
+}
+
+float flooredRate (double sampleRate)
+{
+    return juce::jmax (static_cast<float> (sampleRate), 1.0f);
+}
+
+// Filters are kept below this share of their rate: a cookbook shelf above the Nyquist frequency is unstable.
+float frequencyCeiling (double sampleRate)
+{
+    return (0.5f * static_cast<float> (sampleRate)) * 0.9f;
+}
+
+float levelInDb (float level)
+{
+    return level > 0.0f ? juce::jmax (20.0f * std::log10 (level), meterFloorDb) : meterFloorDb;
+}
+
+// Bitwise identity, so that a cached result is reused only where recomputing it would give the same bits.
+bool sameBits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
+void processAndSnap (juce::dsp::IIR::Filter<float>& filter, juce::dsp::AudioBlock<float>& channel)
+{
+    filter.process (juce::dsp::ProcessContextReplacing<float> (channel));
+    filter.snapToZero();
+}
 } // namespace
 
 KorvaneAudioProcessor::KorvaneAudioProcessor()
@@ -46,6 +123,14 @@ KorvaneAudioProcessor::KorvaneAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, parametersTreeType, createParameterLayout())
 {
+    // Each stage's two filters share one second-order coefficient object that every block
+    // overwrites in place, so no block creates or frees coefficients.
+    for (auto* pair : { &toneLowShelf, &toneHighShelf, &tonePresence, &ironHighPass, &ironHighShelf })
+        shareCoefficients (*pair, new Coefficients (secondOrderPassThrough));
+
+    const Coefficients::Ptr dcBlock { new Coefficients (secondOrderPassThrough) };
+    shareCoefficients (ironDcBlockIn, dcBlock);
+    shareCoefficients (ironDcBlockOut, dcBlock);
 }
 
 KorvaneAudioProcessor::~KorvaneAudioProcessor() = default;
@@ -72,18 +157,503 @@ const juce::String KorvaneAudioProcessor::getName() const
     return JucePlugin_Name;
 }
 
-void KorvaneAudioProcessor::prepareToPlay (double, int)
+void KorvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    const auto preparedBlockSize = juce::jmax (1, samplesPerBlock);
+
+    const juce::dsp::ProcessSpec delaySpec { sampleRate, static_cast<juce::uint32> (preparedBlockSize), 1 };
+    for (auto& line : dryDelay)
+        line.prepare (delaySpec);
+
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        toneLowShelf[ch].reset();
+        toneHighShelf[ch].reset();
+        tonePresence[ch].reset();
+    }
+
+    updateFilters (sampleRate,
+                   parameterValue (ParameterIds::tone, 0.5f),
+                   parameterValue (ParameterIds::toneCustom, 0.0f) > 0.5f);
+
+    rebuildOversampler (getMainBusNumOutputChannels() <= 1 ? 1 : 2, preparedBlockSize);
+
+    const auto rate = flooredRate (sampleRate);
+    mixSmoothingCoeff = onePoleCoefficient (smoothingSeconds, rate);
+    outputSmoothingCoeff = onePoleCoefficient (smoothingSeconds, rate);
+
+    mixSmoothed = 0.01f * parameterValue (ParameterIds::mix, 100.0f);
+    outputGainSmoothed = juce::Decibels::decibelsToGain (parameterValue (ParameterIds::output, 0.0f));
+
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        ironHighPass[ch].reset();
+        ironHighShelf[ch].reset();
+        ironDcBlockIn[ch].reset();
+        ironDcBlockOut[ch].reset();
+        ironHysteresis[ch] = 0.0f;
+        ironEnvelope[ch] = 0.0f;
+    }
+
+    inputEnvelopeState = 0.0f;
+    outputEnvelopeState = 0.0f;
+    envelopeAttackCoeff = onePoleCoefficient (envelopeAttackSeconds, rate);
+    envelopeReleaseCoeff = onePoleCoefficient (envelopeReleaseSeconds, rate);
+    inputEnvelope.store (0.0f);
+    outputEnvelope.store (0.0f);
+
+    clipCeilingLinear = juce::Decibels::decibelsToGain (clipCeilingDb);
+    clipThresholdLinear = clipCeilingLinear * juce::Decibels::decibelsToGain (clipKneeDb);
+    clipKneeSharpness = 8.0f;
+
+    dryCopy.setSize (2, preparedBlockSize);
+    wetCopy.setSize (2, preparedBlockSize);
 }
 
 void KorvaneAudioProcessor::releaseResources()
 {
 }
 
-void KorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+void KorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    const juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = juce::jmin (getMainBusNumOutputChannels(), buffer.getNumChannels()) >= 2 ? 2 : 1;
+
+    if (numSamples == 0)
+    {
+        buffer.clear();
+        return;
+    }
+
+    // A block without channels has nothing to process.
+    if (buffer.getNumChannels() == 0)
+        return;
+
+    const auto trimGain = juce::Decibels::decibelsToGain (parameterValue (ParameterIds::inputTrim, 0.0f));
+    currentDrive = parameterValue (ParameterIds::drive, 0.0f);
+    const auto autoGainOn = parameterValue (ParameterIds::autoGain, 0.0f) > 0.5f;
+    const auto character = parameterValue (ParameterIds::character, 0.5f);
+
+    updateFilters (getSampleRate(),
+                   parameterValue (ParameterIds::tone, 0.5f),
+                   parameterValue (ParameterIds::toneCustom, 0.0f) > 0.5f);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), trimGain, numSamples);
+
+    dryCopy.setSize (numChannels, numSamples, false, false, true);
+    for (int ch = 0; ch < numChannels; ++ch)
+        dryCopy.copyFrom (ch, 0, buffer, ch, 0, numSamples);
+
+    const auto dryRms = largestRms (dryCopy, numChannels, numSamples);
+    updateMeter ({ inputRmsState, inPeakHoldVal, inPeakHoldCnt, inputRmsLevel, inputPeakLevel },
+                 dryRms, largestMagnitude (dryCopy, numChannels, numSamples), numSamples);
+
+    wetCopy.setSize (numChannels, numSamples, false, false, true);
+    for (int ch = 0; ch < numChannels; ++ch)
+        wetCopy.copyFrom (ch, 0, buffer, ch, 0, numSamples);
+
+    runToneStage (toneLowShelf, numChannels, numSamples);
+
+    if (oversampler == nullptr || oversamplerChannels != numChannels)
+        rebuildOversampler (numChannels, juce::jmax (numSamples, getBlockSize()));
+
+    const auto iron = parameterValue (ParameterIds::iron, 0.0f);
+    processOversampled (numChannels, numSamples, iron, currentDrive, character);
+
+    runToneStage (tonePresence, numChannels, numSamples);
+    runToneStage (toneHighShelf, numChannels, numSamples);
+
+    const auto wetRms = largestRms (wetCopy, numChannels, numSamples);
+    const auto makeupDb = makeupForBlock (dryRms, wetRms, numSamples, currentDrive, iron, autoGainOn);
+
+    mixIntoBuffer (buffer, numChannels, numSamples, makeupDb);
+
+    runEnvelopes (buffer, numChannels, numSamples);
+    updateMeter ({ outputRmsState, outPeakHoldVal, outPeakHoldCnt, outputRmsLevel, outputPeakLevel },
+                 largestRms (buffer, numChannels, numSamples),
+                 largestMagnitude (buffer, numChannels, numSamples),
+                 numSamples);
+
+    for (int ch = numChannels; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, numSamples);
 }
 
+float KorvaneAudioProcessor::parameterValue (const char* id, float fallback) const noexcept
+{
+    if (auto* value = apvts.getRawParameterValue (id))
+        return value->load();
+
+    return fallback;
+}
+
+void KorvaneAudioProcessor::shareCoefficients (FilterPair& pair, const Coefficients::Ptr& coefficients)
+{
+    for (auto& filter : pair)
+    {
+        filter.coefficients = coefficients;
+        filter.reset();
+    }
+}
+
+void KorvaneAudioProcessor::updateFilters (double sampleRate, float tone, bool toneCustom)
+{
+    const auto lawOf = [toneCustom] (const ToneStage& stage) { return toneCustom ? stage.custom : stage.plain; };
+    const auto frequencyOf = [ceiling = frequencyCeiling (sampleRate)] (const ToneStage& stage)
+    {
+        return juce::jmin (stage.frequency, ceiling);
+    };
+
+    *toneLowShelf[0].coefficients = Cookbook::makeLowShelf (sampleRate, frequencyOf (lowShelfStage), lowShelfStage.q,
+                                                            lawOf (lowShelfStage).gainFactor (tone));
+    *toneHighShelf[0].coefficients = Cookbook::makeHighShelf (sampleRate, frequencyOf (highShelfStage), highShelfStage.q,
+                                                              lawOf (highShelfStage).gainFactor (tone));
+    *tonePresence[0].coefficients = Cookbook::makePeakFilter (sampleRate, frequencyOf (presenceStage), presenceStage.q,
+                                                              lawOf (presenceStage).gainFactor (tone));
+}
+
+void KorvaneAudioProcessor::updateTransformerFilters (double sampleRate, float iron)
+{
+    const auto ironN = juce::jlimit (0.0f, 1.0f, iron * 0.01f);
+    const auto driveN = juce::jlimit (0.0f, 1.0f, currentDrive / 24.0f);
+    const auto maxFrequency = frequencyCeiling (sampleRate);
+    const auto clampFrequency = [maxFrequency] (float frequency)
+    {
+        return frequency < 5.0f ? 5.0f : juce::jmin (frequency, maxFrequency);
+    };
+
+    const auto shelfDb = -((0.1f + 1.1f * ironN) + 0.5f * driveN);
+
+    *ironHighPass[0].coefficients = Cookbook::makeHighPass (sampleRate, clampFrequency (18.0f + 10.0f * ironN),
+                                                            0.71f + 0.19f * ironN);
+    *ironHighShelf[0].coefficients = Cookbook::makeHighShelf (sampleRate, clampFrequency (18000.0f + 7000.0f * ironN),
+                                                              0.7f, juce::Decibels::decibelsToGain (shelfDb));
+    *ironDcBlockIn[0].coefficients = Cookbook::makeHighPass (sampleRate, juce::jmin (7.0f, maxFrequency), 0.707f);
+}
+
+void KorvaneAudioProcessor::rebuildOversampler (int numChannels, int maxBlockSize)
+{
+    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
+        static_cast<size_t> (numChannels), 1,
+        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+    oversampler->initProcessing (static_cast<size_t> (maxBlockSize));
+    oversampler->reset();
+    oversamplerBlockSize = maxBlockSize;
+    oversamplerChannels = numChannels;
+
+    oversamplerLatency = static_cast<int> (oversampler->getLatencyInSamples());
+    setLatencySamples (oversamplerLatency);
+
+    for (auto& line : dryDelay)
+    {
+        line.reset();
+        line.setDelay (static_cast<float> (juce::jmin (oversamplerLatency, maxDryDelaySamples)));
+    }
+}
+
+void KorvaneAudioProcessor::runToneStage (FilterPair& stage, int numChannels, int numSamples)
+{
+    Block wet { wetCopy.getArrayOfWritePointers(), static_cast<size_t> (numChannels), static_cast<size_t> (numSamples) };
+
+    for (size_t ch = 0; ch < static_cast<size_t> (numChannels); ++ch)
+    {
+        auto channel = wet.getSingleChannelBlock (ch);
+        processAndSnap (stage[ch], channel);
+    }
+}
+
+void KorvaneAudioProcessor::processOversampled (int numChannels, int numSamples, float iron, float drive, float character)
+{
+    const auto oversampledRate = static_cast<double> (oversampler->getOversamplingFactor()) * getSampleRate();
+    updateTransformerFilters (oversampledRate, iron);
+    const auto stageIron = parameterValue (ParameterIds::iron, 0.0f);
+
+    // A host block longer than the oversampler's buffers goes through in segments; every stage in here
+    // is a running filter or works sample by sample, so the segments join seamlessly.
+    Block wet { wetCopy.getArrayOfWritePointers(), static_cast<size_t> (numChannels), static_cast<size_t> (numSamples) };
+    const auto segmentLength = static_cast<size_t> (oversamplerBlockSize);
+
+    for (size_t start = 0; start < wet.getNumSamples(); start += segmentLength)
+    {
+        auto segment = wet.getSubBlock (start, juce::jmin (segmentLength, wet.getNumSamples() - start));
+        auto oversampled = oversampler->processSamplesUp (segment);
+        const auto oversampledChannels = juce::jmin (numChannels, static_cast<int> (oversampled.getNumChannels()));
+
+        processTransformer (oversampled, oversampledChannels, oversampledRate, stageIron);
+        processDrive (oversampled, oversampledChannels, drive, character);
+
+        oversampler->processSamplesDown (segment);
+    }
+}
+
+void KorvaneAudioProcessor::processTransformer (Block& block, int numChannels, double oversampledRate, float iron)
+{
+    const auto ironN = juce::jlimit (0.0f, 1.0f, iron * 0.01f);
+    const auto slope = 1.05f + 0.550000072f * ironN;
+    const auto plainShare = 0.2f * ironN;
+    const auto biasedShare = 1.0f - plainShare;
+    const auto hysteresisDepth = 0.25f * ironN;
+    const auto hysteresisSeconds = (3.0f + 9.0f * ironN) * 0.001f;
+    const auto hysteresisCoeff = std::exp (-1.0f / static_cast<float> (static_cast<double> (hysteresisSeconds) * oversampledRate));
+    const auto hysteresisInput = 1.0f - hysteresisCoeff;
+    const auto envelopeAttack = 1.0 - std::exp (-1.0 / (0.002 * oversampledRate));
+    const auto envelopeRelease = 1.0 - std::exp (-1.0 / (0.05 * oversampledRate));
+
+    // The envelope and the hysteresis are serial recurrences; they run first over a short stretch of
+    // samples, then the stretch's tangents are taken together in vectors.
+    constexpr int stretch = 64;
+    float biased[stretch];
+    float bias[stretch];
+    float plain[stretch];
+
+    for (size_t ch = 0; ch < static_cast<size_t> (numChannels); ++ch)
+    {
+        auto channel = block.getSingleChannelBlock (ch);
+        processAndSnap (ironDcBlockIn[ch], channel);
+        processAndSnap (ironHighPass[ch], channel);
+        processAndSnap (ironHighShelf[ch], channel);
+
+        auto* samples = channel.getChannelPointer (0);
+        const auto total = static_cast<int> (channel.getNumSamples());
+        auto envelope = ironEnvelope[ch];
+        auto hysteresis = ironHysteresis[ch];
+
+        for (int start = 0; start < total; start += stretch)
+        {
+            const auto count = juce::jmin (stretch, total - start);
+            auto* x = samples + start;
+
+            for (int i = 0; i < count; ++i)
+            {
+                const auto magnitude = std::abs (x[i]);
+                const auto factor = magnitude > envelope ? envelopeAttack : envelopeRelease;
+                envelope = static_cast<float> (envelope + factor * static_cast<double> (magnitude - envelope));
+                hysteresis = hysteresisCoeff * hysteresis + hysteresisInput * x[i];
+
+                const auto m = (hysteresis * hysteresisDepth) * (1.0f + 0.5f * envelope);
+                biased[i] = slope * (x[i] + m);
+                bias[i] = slope * m;
+                plain[i] = slope * x[i];
+            }
+
+            VectorTanh::apply (biased, count);
+            VectorTanh::apply (bias, count);
+            VectorTanh::apply (plain, count);
+
+            for (int i = 0; i < count; ++i)
+                x[i] = juce::jlimit (-1.0f, 1.0f, biasedShare * (biased[i] - bias[i]) + plainShare * plain[i]);
+        }
+
+        ironEnvelope[ch] = envelope;
+        ironHysteresis[ch] = hysteresis;
+
+        processAndSnap (ironDcBlockOut[ch], channel);
+    }
+}
+
+void KorvaneAudioProcessor::processDrive (Block& block, int numChannels, float drive, float character)
+{
+    const auto driveN = juce::jlimit (0.0f, 1.0f, drive / 24.0f);
+    const auto preGainDb = (9.0f + 6.0f * character) * driveN + (3.0f + 6.0f * character);
+    const auto preGain = juce::Decibels::decibelsToGain (preGainDb);
+    const auto slope = 1.2f + driveN * ((2.0f + 3.0f * character) - 1.2f);
+    const auto outputScale = 1.0f / juce::jmax (1.0f, preGain);
+
+    for (size_t ch = 0; ch < static_cast<size_t> (numChannels); ++ch)
+    {
+        auto* samples = block.getChannelPointer (ch);
+        const auto count = static_cast<int> (block.getNumSamples());
+
+        for (int i = 0; i < count; ++i)
+            samples[i] = (samples[i] * preGain) * slope;
+
+        VectorTanh::apply (samples, count);
+
+        for (int i = 0; i < count; ++i)
+            samples[i] = juce::jlimit (-1.0f, 1.0f, samples[i]) * outputScale;
+    }
+}
+
+float KorvaneAudioProcessor::autoGainTarget (float dryRms, float wetRms, float drive)
+{
+    auto ratio = 0.85f;
+    auto maxDelta = 8.0f;
+
+    if (drive > 16.0f)
+    {
+        ratio = juce::jlimit (0.85f, 1.1f, 1.0f + 0.00625f * (drive - 16.0f));
+        maxDelta = 12.0f + 0.25f * (drive - 16.0f);
+    }
+    else if (drive > 12.0f)
+    {
+        ratio = juce::jlimit (0.85f, 1.1f, 0.85f + 0.0375f * (drive - 12.0f));
+        maxDelta = (drive - 12.0f) + 8.0f;
+    }
+
+    maxDelta = juce::jlimit (8.0f, 14.0f, maxDelta);
+
+    const auto target = (levelInDb (dryRms) - levelInDb (wetRms)) * ratio;
+    return target < 0.0f ? 0.0f : juce::jmin (target, maxDelta);
+}
+
+float KorvaneAudioProcessor::stepAutoGain (float delta, float target, int numSamples, float sampleRate)
+{
+    const auto rate = flooredRate (sampleRate);
+    const auto coefficient = onePoleCoefficient (target > delta ? autoGainRiseSeconds : autoGainFallSeconds, rate);
+    const auto smoothed = delta + (target - delta) * coefficient;
+    const auto maxStep = (static_cast<float> (numSamples) / rate) * autoGainMaxDbPerSecond;
+
+    return smoothed < delta - maxStep ? delta - maxStep : juce::jmin (smoothed, delta + maxStep);
+}
+
+float KorvaneAudioProcessor::makeupForBlock (float dryRms, float wetRms, int numSamples, float drive, float iron, bool autoGainOn)
+{
+    const auto ironN = juce::jlimit (0.0f, 1.0f, iron * 0.01f);
+    auto makeupDb = makeupPerDriveDb * drive + 0.8f * ironN;
+
+    agcDeltaDbZ = stepAutoGain (agcDeltaDbZ, autoGainTarget (dryRms, wetRms, drive), numSamples,
+                                static_cast<float> (getSampleRate()));
+
+    if (autoGainOn)
+        makeupDb = juce::jmax (makeupDb - agcDeltaDbZ, 0.0f);
+
+    return makeupDb;
+}
+
+float KorvaneAudioProcessor::softClip (float y, float cap, float threshold, float sharpness) noexcept
+{
+    const auto magnitude = std::abs (y);
+
+    if (magnitude > threshold)
+    {
+        const auto bent = threshold + juce::jmax (cap - threshold, 1.0e-6f) * (1.0f - std::exp (-sharpness * (magnitude - threshold)));
+        y = std::copysign (juce::jlimit (0.0f, cap, bent), y);
+    }
+
+    return juce::jlimit (-cap, cap, y);
+}
+
+void KorvaneAudioProcessor::mixIntoBuffer (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, float makeupDb)
+{
+    const auto outputTarget = juce::Decibels::decibelsToGain (parameterValue (ParameterIds::output, 0.0f));
+    const auto* mixValue = apvts.getRawParameterValue (ParameterIds::mix);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto* dry = dryCopy.getReadPointer (ch);
+        const auto* wet = wetCopy.getReadPointer (ch);
+        auto* out = buffer.getWritePointer (ch);
+        auto& line = dryDelay[static_cast<size_t> (ch)];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto mixTarget = mixValue != nullptr ? mixValue->load() * 0.01f : 1.0f;
+            mixSmoothed += (mixTarget - mixSmoothed) * mixSmoothingCoeff;
+            outputGainSmoothed += (outputTarget - outputGainSmoothed) * outputSmoothingCoeff;
+
+            line.pushSample (0, dry[i]);
+            const auto delayedDry = line.popSample (0);
+
+            const auto angle = mixSmoothed * halfPi;
+            if (! sameBits (angle, lastMixAngle))
+            {
+                lastMixAngle = angle;
+                lastMixSin = std::sin (angle);
+                lastMixCos = std::cos (angle);
+            }
+
+            const auto mDb = (lastMixSin * lastMixSin) * makeupDb;
+            if (! sameBits (mDb, lastMakeupDb))
+            {
+                lastMakeupDb = mDb;
+                lastMakeupTarget = juce::Decibels::decibelsToGain (mDb);
+            }
+
+            makeupGainSmoothed += (lastMakeupTarget - makeupGainSmoothed) * outputSmoothingCoeff;
+
+            const auto y = (lastMixCos * delayedDry + (wet[i] * makeupGainSmoothed) * lastMixSin) * outputGainSmoothed;
+            out[i] = softClip (y, clipCeilingLinear, clipThresholdLinear, clipKneeSharpness);
+        }
+    }
+}
+
+float KorvaneAudioProcessor::meterScale (float level) noexcept
+{
+    return juce::jlimit (0.0f, 1.0f, (levelInDb (level) - meterFloorDb) / -meterFloorDb);
+}
+
+float KorvaneAudioProcessor::largestRms (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+{
+    auto largest = 0.0f;
+    for (int ch = 0; ch < numChannels; ++ch)
+        largest = juce::jmax (largest, buffer.getRMSLevel (ch, 0, numSamples));
+    return largest;
+}
+
+float KorvaneAudioProcessor::largestMagnitude (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+{
+    auto largest = 0.0f;
+    for (int ch = 0; ch < numChannels; ++ch)
+        largest = juce::jmax (largest, buffer.getMagnitude (ch, 0, numSamples));
+    return largest;
+}
+
+void KorvaneAudioProcessor::updateMeter (MeterSide side, float rms, float peak, int numSamples)
+{
+    const auto rate = flooredRate (getSampleRate());
+    const auto scaledRms = meterScale (rms);
+    const auto scaledPeak = meterScale (peak);
+
+    const auto rmsCoeff = onePoleCoefficient (scaledRms > side.rmsState ? meterRmsRiseSeconds : meterRmsFallSeconds, rate);
+    side.rmsState = side.rmsState + rmsCoeff * (scaledRms - side.rmsState);
+
+    if (scaledPeak >= side.peakHoldVal)
+    {
+        side.peakHoldVal = scaledPeak;
+        side.peakHoldCnt = static_cast<int> (std::lround (meterPeakHoldSeconds * static_cast<double> (static_cast<float> (getSampleRate()))));
+    }
+    else if (side.peakHoldCnt > 0)
+    {
+        side.peakHoldCnt -= numSamples;
+    }
+    else
+    {
+        side.peakHoldVal = side.peakHoldVal + onePoleCoefficient (meterPeakFallSeconds, rate) * (scaledPeak - side.peakHoldVal);
+    }
+
+    side.rmsLevel.store (side.rmsState);
+    side.peakLevel.store (side.peakHoldVal);
+}
+
+void KorvaneAudioProcessor::runEnvelopes (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+{
+    const auto follow = [this] (float& envelope, float magnitude)
+    {
+        envelope = envelope + (envelope < magnitude ? envelopeAttackCoeff : envelopeReleaseCoeff) * (magnitude - envelope);
+    };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto inputMagnitude = 0.0f;
+        auto outputMagnitude = 0.0f;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            inputMagnitude = juce::jmax (inputMagnitude, std::abs (dryCopy.getSample (ch, i)));
+            outputMagnitude = juce::jmax (outputMagnitude, std::abs (buffer.getSample (ch, i)));
+        }
+
+        follow (inputEnvelopeState, inputMagnitude);
+        follow (outputEnvelopeState, outputMagnitude);
+    }
+
+    inputEnvelopeState = juce::jlimit (0.0f, 1.0f, inputEnvelopeState);
+    outputEnvelopeState = juce::jlimit (0.0f, 1.0f, outputEnvelopeState);
+    inputEnvelope.store (inputEnvelopeState);
+    outputEnvelope.store (outputEnvelopeState);
+}
 double KorvaneAudioProcessor::getTailLengthSeconds() const
 {
     return 0.0;
@@ -101,7 +671,7 @@ bool KorvaneAudioProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* KorvaneAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new KorvaneAudioProcessorEditor (*this);
 }
 
 bool KorvaneAudioProcessor::hasEditor() const

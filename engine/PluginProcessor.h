@@ -48,12 +48,50 @@ public:
     std::atomic<float> outputEnvelope { 0.0f };
 
 private:
+    friend struct KorvaneProcessorProbe;
+
     using FilterPair = std::array<juce::dsp::IIR::Filter<float>, 2>;
     using DryDelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>;
+    using Block = juce::dsp::AudioBlock<float>;
 
     static constexpr int maxDryDelaySamples = 32768;
 
+    /** The meter state of one side, input or output. */
+    struct MeterSide
+    {
+        float& rmsState;
+        float& peakHoldVal;
+        int& peakHoldCnt;
+        std::atomic<float>& rmsLevel;
+        std::atomic<float>& peakLevel;
+    };
+
     void addChildrenForUnnamedParameters (juce::ValueTree& tree);
+
+    float parameterValue (const char* id, float fallback) const noexcept;
+
+    void updateFilters (double sampleRate, float tone, bool toneCustom);
+    void updateTransformerFilters (double sampleRate, float iron);
+
+    void rebuildOversampler (int numChannels, int maxBlockSize);
+    void processOversampled (int numChannels, int numSamples, float iron, float drive, float character);
+    void processTransformer (Block& block, int numChannels, double oversampledRate, float iron);
+    void processDrive (Block& block, int numChannels, float drive, float character);
+    void runToneStage (FilterPair& stage, int numChannels, int numSamples);
+
+    float makeupForBlock (float dryRms, float wetRms, int numSamples, float drive, float iron, bool autoGainOn);
+    void mixIntoBuffer (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, float makeupDb);
+
+    void updateMeter (MeterSide side, float rms, float peak, int numSamples);
+    void runEnvelopes (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
+
+    static void shareCoefficients (FilterPair& pair, const juce::dsp::IIR::Coefficients<float>::Ptr& coefficients);
+    static float autoGainTarget (float dryRms, float wetRms, float drive);
+    static float stepAutoGain (float delta, float target, int numSamples, float sampleRate);
+    static float softClip (float y, float cap, float threshold, float sharpness) noexcept;
+    static float meterScale (float level) noexcept;
+    static float largestRms (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
+    static float largestMagnitude (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
 
     float inputEnvelopeState = 0.0f;
     float outputEnvelopeState = 0.0f;
@@ -100,6 +138,19 @@ private:
 
     float makeupPerDriveDb = 0.5f;
     float agcDeltaDbZ = 0.0f;
+
+    // Held so that a block never allocates: the two working copies, sized for the prepared block,
+    // and the block length the oversampler's buffers were made for.
+    juce::AudioBuffer<float> dryCopy;
+    juce::AudioBuffer<float> wetCopy;
+    int oversamplerBlockSize = 0;
+
+    // The mix's transcendental results for the last input, reused while that input stays the same.
+    float lastMixAngle = 0.0f;
+    float lastMixSin = 0.0f;
+    float lastMixCos = 1.0f;
+    float lastMakeupDb = 0.0f;
+    float lastMakeupTarget = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvaneAudioProcessor)
 };

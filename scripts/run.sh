@@ -22,4 +22,5 @@ host="$build/KorvaneHost_artefacts/KorvaneHost"
 if [ -x "$host" ]; then
     xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
         "$host" --plugin "$HOME/.vst3/Korvane.vst3" --out "$out"
+    echo "Rendered audio and the view's screenshot are in $out"
 fi

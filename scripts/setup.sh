@@ -11,7 +11,7 @@ packages=(
   cmake g++ ninja-build make pkg-config
   libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
   libxcursor-dev libpng-dev libjpeg-dev zlib1g-dev libasound2-dev libcurl4-openssl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libsleef-dev clang-14 libclang-rt-14-dev
   xvfb xauth xdotool imagemagick sox ccache
 )
 

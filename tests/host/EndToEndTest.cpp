@@ -1,0 +1,179 @@
+#include "HostTestSupport.h"
+
+#include "DemoSignal.h"
+#include "OfflineRenderer.h"
+#include "PluginLoader.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace
+{
+constexpr double signalSeconds = 0.4;
+constexpr float sampleTolerance = 1.0e-6f;
+constexpr int referenceTimeoutMs = 60000;
+constexpr int floatBitDepth = 32;
+
+using ParameterValues = std::vector<std::pair<juce::String, float>>;
+
+struct Rendering
+{
+    juce::AudioBuffer<float> output;
+    int latency = -1;
+};
+
+bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    auto stream = file.createOutputStream();
+    juce::WavAudioFormat format;
+
+    if (stream == nullptr)
+        return false;
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+        stream.get(), sampleRate, static_cast<unsigned int> (buffer.getNumChannels()), floatBitDepth, {}, 0));
+
+    if (writer == nullptr)
+        return false;
+
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file)
+{
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
+
+    if (reader == nullptr)
+        return {};
+
+    juce::AudioBuffer<float> buffer (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    return buffer;
+}
+
+// The engine run in-process by a program of its own, which links the plug-in's code directly.
+Rendering renderReference (const juce::AudioBuffer<float>& input, double sampleRate, int blockSize,
+                           const ParameterValues& values, bool bypass)
+{
+    const juce::TemporaryFile inputFile (".wav");
+    const juce::TemporaryFile outputFile (".wav");
+
+    if (! writeFloatWav (inputFile.getFile(), input, sampleRate))
+        return {};
+
+    juce::StringArray command { KORVANE_REFERENCE_PATH, "--in", inputFile.getFile().getFullPathName(),
+                                "--out", outputFile.getFile().getFullPathName(), "--block", juce::String (blockSize) };
+
+    for (const auto& [name, value] : values)
+        command.addArray ({ "--set", name + "=" + juce::String (value, 9) });
+
+    if (bypass)
+        command.add ("--bypass");
+
+    juce::ChildProcess process;
+
+    if (! process.start (command))
+        return {};
+
+    const auto printed = process.readAllProcessOutput();
+
+    if (! process.waitForProcessToFinish (referenceTimeoutMs) || process.getExitCode() != 0)
+        return {};
+
+    return { readWav (outputFile.getFile()), printed.fromFirstOccurrenceOf ("latency ", false, false).getIntValue() };
+}
+
+// The built bundle loaded through the framework's VST3 hosting, as a DAW plays it.
+Rendering renderHosted (const juce::AudioBuffer<float>& input, double sampleRate, int blockSize,
+                        const ParameterValues& values, bool bypass)
+{
+    juce::String error;
+    auto instance = PluginLoader::load (HostTestSupport::bundle(), sampleRate, blockSize, error);
+
+    if (instance == nullptr || ! PluginLoader::setChannels (*instance, input.getNumChannels()))
+        return {};
+
+    instance->prepareToPlay (sampleRate, blockSize);
+
+    for (const auto& [name, value] : values)
+        if (auto* parameter = PluginLoader::findParameter (*instance, name))
+            parameter->setValue (value);
+
+    if (auto* bypassParameter = instance->getBypassParameter(); bypassParameter != nullptr && bypass)
+        bypassParameter->setValue (1.0f);
+
+    Rendering rendering { OfflineRenderer::render (*instance, input, blockSize), instance->getLatencySamples() };
+    instance->releaseResources();
+    return rendering;
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return std::numeric_limits<float>::infinity();
+
+    float difference = 0.0f;
+
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            difference = juce::jmax (difference, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
+
+    return difference;
+}
+
+struct PlaybackCase
+{
+    double sampleRate;
+    int numChannels;
+    int blockSize;
+};
+
+constexpr PlaybackCase playbackCases[] {
+    { 44100.0, 1, 128 },
+    { 44100.0, 2, 77 },
+    { 48000.0, 1, 1000 },
+    { 48000.0, 2, 512 },
+};
+
+const ParameterValues heavySetting { { "Drive", 0.75f }, { "Iron", 1.0f }, { "Character", 0.8f }, { "Mix", 0.6f },
+                                     { "Output", 0.5f }, { "Tone Custom", 0.0f } };
+} // namespace
+
+TEST (HostEndToEnd, HostedPlugInSoundsExactlyLikeTheEngineInProcess)
+{
+    const std::vector<ParameterValues> settings { {}, heavySetting };
+
+    for (const auto& playback : playbackCases)
+    {
+        for (const auto& values : settings)
+        {
+            SCOPED_TRACE (juce::String (playback.sampleRate) + " Hz, " + juce::String (playback.numChannels)
+                          + " channels, blocks of " + juce::String (playback.blockSize) + ", "
+                          + (values.empty() ? "defaults" : "heavy setting"));
+
+            const auto input = DemoSignal::createTestSignal (playback.sampleRate, playback.numChannels,
+                                                             static_cast<int> (signalSeconds * playback.sampleRate));
+            const auto reference = renderReference (input, playback.sampleRate, playback.blockSize, values, false);
+            const auto hosted = renderHosted (input, playback.sampleRate, playback.blockSize, values, false);
+
+            ASSERT_GT (reference.output.getNumSamples(), 0);
+            ASSERT_GE (reference.latency, 0);
+            EXPECT_EQ (hosted.latency, reference.latency);
+            EXPECT_LE (largestDifference (hosted.output, reference.output), sampleTolerance);
+        }
+    }
+}
+
+TEST (HostEndToEnd, BypassParameterSwitchesToTheBypassedSignal)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 256;
+    const auto input = DemoSignal::createTestSignal (sampleRate, 2, static_cast<int> (signalSeconds * sampleRate));
+
+    const auto reference = renderReference (input, sampleRate, blockSize, heavySetting, true);
+    const auto hosted = renderHosted (input, sampleRate, blockSize, heavySetting, true);
+
+    ASSERT_GT (reference.output.getNumSamples(), 0);
+    EXPECT_LE (largestDifference (hosted.output, reference.output), sampleTolerance);
+}

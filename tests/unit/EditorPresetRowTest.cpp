@@ -1,0 +1,239 @@
+#include "EditorTestHarness.h"
+#include "ParameterIds.h"
+
+using Access = KorvaneEditorTestAccess;
+
+namespace
+{
+class EditorPresetRow : public EditorTesting::EditorTest
+{
+protected:
+    // A user preset file holding the current state with drive at the given value.
+    void writeUserPreset (const juce::String& name, float drive)
+    {
+        const auto before = parameterValue (ParameterIds::drive);
+        setParameter (ParameterIds::drive, drive);
+        ASSERT_TRUE (presetFolder().createDirectory());
+        juce::FileOutputStream out { presetFolder().getChildFile (name + ".korvane") };
+        ASSERT_TRUE (out.openedOk());
+        processor.apvts.copyState().writeToStream (out);
+        setParameter (ParameterIds::drive, before);
+    }
+
+    static juce::AlertWindow* frontDialog()
+    {
+        auto* manager = juce::ModalComponentManager::getInstance();
+        return manager->getNumModalComponents() > 0 ? dynamic_cast<juce::AlertWindow*> (manager->getModalComponent (0)) : nullptr;
+    }
+
+    // The dialog's accessible text: its title, a full stop, then the message.
+    static juce::String dialogMessage (juce::AlertWindow& dialog)
+    {
+        for (auto* child : dialog.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                return label->getText().fromFirstOccurrenceOf (dialog.getName() + ". ", false, false);
+        return {};
+    }
+
+    static void click (juce::Button& button)
+    {
+        button.triggerClick();
+        EditorTesting::pumpMessages();
+    }
+
+    static void press (juce::AlertWindow& dialog, int keyCode)
+    {
+        static_cast<juce::Component&> (dialog).keyPressed (juce::KeyPress (keyCode));
+        EditorTesting::pumpMessages();
+    }
+
+    void TearDown() override
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        EditorTesting::pumpMessages();
+        EditorTest::TearDown();
+    }
+};
+} // namespace
+
+TEST_F (EditorPresetRow, MenuListsFactoryThenUserPresetsAndShowsTheFirstWithoutApplyingIt)
+{
+    writeUserPreset ("Beta", 3.0f);
+    writeUserPreset ("Alpha", 2.0f);
+    EditorTesting::RecordingListener listener;
+    processor.addListener (&listener);
+
+    auto& combo = Access::presetCombo (openEditor());
+    processor.removeListener (&listener);
+
+    ASSERT_EQ (combo.getNumItems(), 19);
+    EXPECT_EQ (combo.getItemText (0), "Factory / General / Analog Texture");
+    EXPECT_EQ (combo.getItemText (16), "Factory / Master / Glue Satin");
+    EXPECT_EQ (combo.getItemText (17), "User / Alpha");
+    EXPECT_EQ (combo.getItemText (18), "User / Beta");
+    for (int i = 0; i < 19; ++i)
+        EXPECT_EQ (combo.getItemId (i), i + 1);
+
+    EXPECT_EQ (combo.getSelectedId(), 1);
+    EXPECT_EQ (combo.getTextWhenNothingSelected(), "Presets");
+    EXPECT_TRUE (listener.changes.isEmpty());
+    EXPECT_FLOAT_EQ (parameterValue (ParameterIds::drive), 1.0f);
+}
+
+TEST_F (EditorPresetRow, ChoosingAnItemAppliesItAndTellsTheHostOnce)
+{
+    writeUserPreset ("Alpha", 20.0f);
+    auto& combo = Access::presetCombo (openEditor());
+    EditorTesting::RecordingListener listener;
+    processor.addListener (&listener);
+
+    combo.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_TRUE (listener.changes.isEmpty());
+    EXPECT_TRUE (listener.displayChanges.empty());
+
+    combo.setSelectedId (2, juce::sendNotificationSync); // "Vocal / Edge Pop"
+    EXPECT_FLOAT_EQ (parameterValue (ParameterIds::drive), 6.0f);
+    EXPECT_EQ (listener.begins.size(), 8);
+    ASSERT_EQ (listener.displayChanges.size(), 1u);
+    const auto& details = listener.displayChanges.front();
+    EXPECT_TRUE (details.latencyChanged);
+    EXPECT_TRUE (details.parameterInfoChanged);
+    EXPECT_TRUE (details.programChanged);
+    EXPECT_FALSE (details.nonParameterStateChanged);
+
+    combo.setSelectedId (18, juce::sendNotificationSync);
+    EXPECT_NEAR (parameterValue (ParameterIds::drive), 20.0f, 1.0e-4f);
+    EXPECT_EQ (listener.begins.size(), 8);
+    EXPECT_EQ (listener.displayChanges.size(), 2u);
+
+    combo.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (parameterValue (ParameterIds::drive), 1.0f);
+    EXPECT_EQ (listener.displayChanges.size(), 3u);
+    processor.removeListener (&listener);
+}
+
+TEST_F (EditorPresetRow, DeleteRefusesFactoryItems)
+{
+    writeUserPreset ("Alpha", 2.0f);
+    auto& e = openEditor();
+    click (Access::deleteButton (e));
+
+    auto* dialog = frontDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "Delete Preset");
+    EXPECT_EQ (dialogMessage (*dialog), "Factory presets cannot be deleted.");
+    ASSERT_EQ (dialog->getNumButtons(), 1);
+    EXPECT_EQ (dialog->getButton (0)->getButtonText(), "OK");
+
+    click (*dialog->getButton (0));
+    EXPECT_EQ (frontDialog(), nullptr);
+    EXPECT_TRUE (presetFolder().getChildFile ("Alpha.korvane").existsAsFile());
+}
+
+TEST_F (EditorPresetRow, SaveDialogStoresTheTrimmedName)
+{
+    auto& e = openEditor();
+    auto& combo = Access::presetCombo (e);
+    click (Access::saveButton (e));
+
+    auto* dialog = frontDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "Save Preset");
+    EXPECT_EQ (dialog->getWidth(), 420);
+    EXPECT_EQ (dialog->getHeight(), 180);
+    ASSERT_NE (dialog->getTextEditor ("name"), nullptr);
+    EXPECT_EQ (dialog->getTextEditor ("name")->getPasswordCharacter(), 0);
+
+    setParameter (ParameterIds::drive, 9.0f);
+    dialog->getTextEditor ("name")->setText ("  Warm  ");
+    click (*dialog->getButton ("Save"));
+
+    EXPECT_EQ (frontDialog(), nullptr);
+    EXPECT_TRUE (presetFolder().getChildFile ("Warm.korvane").existsAsFile());
+    EXPECT_EQ (combo.getItemText (combo.getNumItems() - 1), "User / Warm");
+    EXPECT_EQ (combo.getSelectedId(), 1);
+    EXPECT_FLOAT_EQ (parameterValue (ParameterIds::drive), 9.0f);
+}
+
+TEST_F (EditorPresetRow, SaveDialogWritesNothingWhenCancelledEmptyOrOrphaned)
+{
+    auto& e = openEditor();
+
+    click (Access::saveButton (e));
+    frontDialog()->getTextEditor ("name")->setText ("Cancelled");
+    click (*frontDialog()->getButton ("Cancel"));
+
+    click (Access::saveButton (e));
+    frontDialog()->getTextEditor ("name")->setText ("   ");
+    click (*frontDialog()->getButton ("Save"));
+
+    click (Access::saveButton (e));
+    auto* dialog = frontDialog();
+    dialog->getTextEditor ("name")->setText ("Late");
+    editor.reset();
+    click (*dialog->getButton ("Save"));
+
+    EXPECT_EQ (frontDialog(), nullptr);
+    EXPECT_EQ (presetFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST_F (EditorPresetRow, DeleteDialogConfirmsWithReturnAndCancelsWithEscape)
+{
+    writeUserPreset ("Warm", 2.0f);
+    auto& e = openEditor();
+    auto& combo = Access::presetCombo (e);
+    combo.setSelectedId (18, juce::sendNotificationSync);
+
+    click (Access::deleteButton (e));
+    auto* dialog = frontDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "Delete Preset");
+    EXPECT_EQ (dialogMessage (*dialog), juce::String (juce::CharPointer_UTF8 ("Delete \"Warm\" \xe2\x80\x94 Are you sure?")));
+    EXPECT_EQ (dialog->getWidth(), 420);
+    EXPECT_EQ (dialog->getHeight(), 180);
+
+    press (*dialog, juce::KeyPress::escapeKey);
+    EXPECT_EQ (frontDialog(), nullptr);
+    EXPECT_TRUE (presetFolder().getChildFile ("Warm.korvane").existsAsFile());
+    EXPECT_EQ (combo.getNumItems(), 18);
+
+    click (Access::deleteButton (e));
+    press (*frontDialog(), juce::KeyPress::returnKey);
+    EXPECT_EQ (frontDialog(), nullptr);
+    EXPECT_FALSE (presetFolder().getChildFile ("Warm.korvane").existsAsFile());
+    EXPECT_EQ (combo.getNumItems(), 17);
+    EXPECT_EQ (combo.getSelectedId(), 1);
+}
+
+TEST_F (EditorPresetRow, DeleteDialogClosedAfterTheEditorDeletesNothing)
+{
+    writeUserPreset ("Warm", 2.0f);
+    auto& e = openEditor();
+    Access::presetCombo (e).setSelectedId (18, juce::sendNotificationSync);
+    click (Access::deleteButton (e));
+    auto* dialog = frontDialog();
+    ASSERT_NE (dialog, nullptr);
+
+    editor.reset();
+    click (*dialog->getButton ("Yes"));
+
+    EXPECT_EQ (frontDialog(), nullptr);
+    EXPECT_TRUE (presetFolder().getChildFile ("Warm.korvane").existsAsFile());
+}
+
+TEST_F (EditorPresetRow, OpenDeleteDialogIsFreedOnceWhenTheFrameworkShutsDown)
+{
+    writeUserPreset ("Warm", 2.0f);
+    auto& e = openEditor();
+    Access::presetCombo (e).setSelectedId (18, juce::sendNotificationSync);
+    click (Access::deleteButton (e));
+    ASSERT_NE (frontDialog(), nullptr);
+
+    // Unloading the plug-in drops the modal stack without running the completions.
+    editor.reset();
+    juce::ModalComponentManager::deleteInstance();
+    EditorTesting::pumpMessages();
+
+    EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
+    EXPECT_TRUE (presetFolder().getChildFile ("Warm.korvane").existsAsFile());
+}
