@@ -112,7 +112,7 @@ public:
 private:
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     juce::File homeFolder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("korvane-fuzz-", "", false) };
+                                .getChildFile ("korvane-fuzz-" + juce::Uuid().toString()) };
     std::unique_ptr<KorvaneAudioProcessor> presetTarget;
     std::unique_ptr<PresetManager> presets;
     juce::File presetFile;

@@ -16,6 +16,12 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPI
 cmake --build "$build" -j "$jobs"
 
 fuzzer="$build/KorvaneFuzz"
+
+# A crashing input ends the fuzzer before its clean-up, so the harness's temporary home folders gather here
+# and go at the start of the next run.
+export TMPDIR="$build/tmp"
+rm -rf "$TMPDIR"
+mkdir -p "$TMPDIR"
 options=(-rss_limit_mb=2048 -timeout=5 -malloc_limit_mb=2048)
 
 mapfile -t regressions < <(find "$here/regressions" -type f ! -name '.*' | sort)

@@ -73,8 +73,9 @@ private:
             unsetenv (name);
     }
 
+    // Unique per process: CTest runs the tests side by side.
     juce::File root { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("korvane-presets-", "", false) };
+                          .getChildFile ("korvane-presets-" + juce::Uuid().toString()) };
     std::optional<std::string> previousConfigHome;
     std::optional<std::string> previousHome;
 };
