@@ -74,8 +74,8 @@ void PresetManager::refreshUserList()
 
     auto files = presetFolder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + fileExtension);
 
-    // Listed the same way on every platform: by path, ignoring case; the tie-break only keeps
-    // names that differ in case alone in a stable order.
+    // By path ignoring case, on every platform (the framework's own File ordering heeds case where
+    // the file system does); names that differ in case alone keep a fixed order.
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
     {
         const auto byUpperCase = a.getFullPathName().compareIgnoreCase (b.getFullPathName());
