@@ -1,11 +1,13 @@
 #include "PluginProcessor.h"
 
+#include "BiquadKernel.h"
 #include "BoundedValueTreeReader.h"
 #include "ParameterIds.h"
 #include "PluginEditor.h"
 #include "VectorTanh.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -101,12 +103,130 @@ bool sameBits (float a, float b)
     return std::memcmp (&a, &b, sizeof (float)) == 0;
 }
 
-void processAndSnap (juce::dsp::IIR::Filter<float>& filter, juce::dsp::AudioBlock<float>& channel)
+using FilterPair = std::array<juce::dsp::IIR::Filter<float>, 2>;
+
+// One channel in plain scalars.
+struct MonoLanes
 {
-    filter.process (juce::dsp::ProcessContextReplacing<float> (channel));
-    filter.snapToZero();
+    using Float = float;
+    using Double = double;
+    static constexpr size_t count = 1;
+
+    static Float gather (float* const* channels, int i) noexcept { return channels[0][i]; }
+    static void scatter (float* const* channels, int i, Float value) noexcept { channels[0][i] = value; }
+    static void write (float* values, int i, Float value) noexcept { values[i] = value; }
+    static Float read (const float* values, int i) noexcept { return values[i]; }
+    static Float magnitude (Float value) noexcept { return std::abs (value); }
+    static Double widen (Float value) noexcept { return static_cast<double> (value); }
+    static Float narrow (Double value) noexcept { return static_cast<float> (value); }
+    static Double choose (Double a, Double b, Double ifGreater, Double otherwise) noexcept { return a > b ? ifGreater : otherwise; }
+    static Float limit (Float value) noexcept { return juce::jlimit (-1.0f, 1.0f, value); }
+};
+
+// A stereo pair in the first two lanes of a vector; arrays of values hold the pair interleaved.
+struct StereoLanes
+{
+    using Float = Lanes::Float4;
+    using Double = Lanes::Double2;
+    using Bits = std::uint32_t __attribute__ ((vector_size (16)));
+    static constexpr size_t count = 2;
+    static constexpr std::uint32_t magnitudeMask = 0x7fffffffu;
+
+    static Float gather (float* const* channels, int i) noexcept { return Float { channels[0][i], channels[1][i], 0.0f, 0.0f }; }
+
+    static void scatter (float* const* channels, int i, Float value) noexcept
+    {
+        channels[0][i] = value[0];
+        channels[1][i] = value[1];
+    }
+
+    static void write (float* values, int i, Float value) noexcept { std::memcpy (values + 2 * i, &value, 2 * sizeof (float)); }
+
+    static Float read (const float* values, int i) noexcept
+    {
+        Float value {};
+        std::memcpy (&value, values + 2 * i, 2 * sizeof (float));
+        return value;
+    }
+
+    static Float magnitude (Float value) noexcept
+    {
+        Bits bits;
+        std::memcpy (&bits, &value, sizeof (value));
+        bits &= magnitudeMask;
+        std::memcpy (&value, &bits, sizeof (value));
+        return value;
+    }
+
+    static Double widen (Float value) noexcept { return Double { static_cast<double> (value[0]), static_cast<double> (value[1]) }; }
+    static Float narrow (Double value) noexcept { return Float { static_cast<float> (value[0]), static_cast<float> (value[1]), 0.0f, 0.0f }; }
+    static Double choose (Double a, Double b, Double ifGreater, Double otherwise) noexcept { return a > b ? ifGreater : otherwise; }
+
+    static Float limit (Float value) noexcept
+    {
+        const Float lower { -1.0f, -1.0f, -1.0f, -1.0f };
+        const Float upper { 1.0f, 1.0f, 1.0f, 1.0f };
+        return value < lower ? lower : (upper < value ? upper : value);
+    }
+};
+
+template <typename LaneType, size_t numStages>
+struct KernelBank
+{
+    using Kernel = BiquadKernel<typename LaneType::Float>;
+
+    explicit KernelBank (const std::array<FilterPair*, numStages>& pairs) noexcept : stages (pairs)
+    {
+        for (size_t s = 0; s < numStages; ++s)
+            for (size_t lane = 0; lane < LaneType::count; ++lane)
+                kernels[s].load ((*stages[s])[lane], lane);
+    }
+
+    void store() const noexcept
+    {
+        for (size_t s = 0; s < numStages; ++s)
+            for (size_t lane = 0; lane < LaneType::count; ++lane)
+                kernels[s].store ((*stages[s])[lane], lane);
+    }
+
+    typename LaneType::Float processSample (typename LaneType::Float value) noexcept
+    {
+        for (auto& kernel : kernels)
+            value = kernel.processSample (value);
+        return value;
+    }
+
+    std::array<FilterPair*, numStages> stages;
+    std::array<Kernel, numStages> kernels;
+};
+
+// Runs cascaded filter pairs over all channels in one pass, so the filters' recurrences overlap.
+template <typename LaneType, size_t numStages>
+void runCascade (const std::array<FilterPair*, numStages>& stages, float* const* channels, int numSamples) noexcept
+{
+    KernelBank<LaneType, numStages> bank (stages);
+
+    for (int i = 0; i < numSamples; ++i)
+        LaneType::scatter (channels, i, bank.processSample (LaneType::gather (channels, i)));
+
+    bank.store();
+}
+
+template <size_t numStages>
+void runCascade (const std::array<FilterPair*, numStages>& stages, float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (numChannels == 2)
+        runCascade<StereoLanes> (stages, channels, numSamples);
+    else
+        runCascade<MonoLanes> (stages, channels, numSamples);
 }
 } // namespace
+
+struct KorvaneAudioProcessor::TransformerLaw
+{
+    float slope, plainShare, biasedShare, hysteresisDepth, hysteresisCoeff, hysteresisInput;
+    double envelopeAttack, envelopeRelease;
+};
 
 KorvaneAudioProcessor::KorvaneAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -246,7 +366,7 @@ void KorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     for (int ch = 0; ch < numChannels; ++ch)
         wetCopy.copyFrom (ch, 0, buffer, ch, 0, numSamples);
 
-    runToneStage (toneLowShelf, numChannels, numSamples);
+    runCascade (std::array<FilterPair*, 1> { &toneLowShelf }, wetCopy.getArrayOfWritePointers(), numChannels, numSamples);
 
     if (oversampler == nullptr || oversamplerChannels != numChannels)
         rebuildOversampler (numChannels, juce::jmax (numSamples, getBlockSize()));
@@ -254,8 +374,7 @@ void KorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto iron = parameterValue (ParameterIds::iron, 0.0f);
     processOversampled (numChannels, numSamples, iron, currentDrive, character);
 
-    runToneStage (tonePresence, numChannels, numSamples);
-    runToneStage (toneHighShelf, numChannels, numSamples);
+    runCascade (std::array<FilterPair*, 2> { &tonePresence, &toneHighShelf }, wetCopy.getArrayOfWritePointers(), numChannels, numSamples);
 
     const auto wetRms = largestRms (wetCopy, numChannels, numSamples);
     const auto makeupDb = makeupForBlock (dryRms, wetRms, numSamples, currentDrive, iron, autoGainOn);
@@ -344,17 +463,6 @@ void KorvaneAudioProcessor::rebuildOversampler (int numChannels, int maxBlockSiz
     }
 }
 
-void KorvaneAudioProcessor::runToneStage (FilterPair& stage, int numChannels, int numSamples)
-{
-    Block wet { wetCopy.getArrayOfWritePointers(), static_cast<size_t> (numChannels), static_cast<size_t> (numSamples) };
-
-    for (size_t ch = 0; ch < static_cast<size_t> (numChannels); ++ch)
-    {
-        auto channel = wet.getSingleChannelBlock (ch);
-        processAndSnap (stage[ch], channel);
-    }
-}
-
 void KorvaneAudioProcessor::processOversampled (int numChannels, int numSamples, float iron, float drive, float character)
 {
     const auto oversampledRate = static_cast<double> (oversampler->getOversamplingFactor()) * getSampleRate();
@@ -382,66 +490,99 @@ void KorvaneAudioProcessor::processOversampled (int numChannels, int numSamples,
 void KorvaneAudioProcessor::processTransformer (Block& block, int numChannels, double oversampledRate, float iron)
 {
     const auto ironN = juce::jlimit (0.0f, 1.0f, iron * 0.01f);
-    const auto slope = 1.05f + 0.550000072f * ironN;
-    const auto plainShare = 0.2f * ironN;
-    const auto biasedShare = 1.0f - plainShare;
-    const auto hysteresisDepth = 0.25f * ironN;
     const auto hysteresisSeconds = (3.0f + 9.0f * ironN) * 0.001f;
     const auto hysteresisCoeff = std::exp (-1.0f / static_cast<float> (static_cast<double> (hysteresisSeconds) * oversampledRate));
-    const auto hysteresisInput = 1.0f - hysteresisCoeff;
-    const auto envelopeAttack = 1.0 - std::exp (-1.0 / (0.002 * oversampledRate));
-    const auto envelopeRelease = 1.0 - std::exp (-1.0 / (0.05 * oversampledRate));
 
-    // The envelope and the hysteresis are serial recurrences; they run first over a short stretch of
-    // samples, then the stretch's tangents are taken together in vectors.
-    constexpr int stretch = 64;
-    float biased[stretch];
-    float bias[stretch];
-    float plain[stretch];
+    TransformerLaw law;
+    law.slope = 1.05f + 0.550000072f * ironN;
+    law.plainShare = 0.2f * ironN;
+    law.biasedShare = 1.0f - law.plainShare;
+    law.hysteresisDepth = 0.25f * ironN;
+    law.hysteresisCoeff = hysteresisCoeff;
+    law.hysteresisInput = 1.0f - hysteresisCoeff;
+    law.envelopeAttack = 1.0 - std::exp (-1.0 / (0.002 * oversampledRate));
+    law.envelopeRelease = 1.0 - std::exp (-1.0 / (0.05 * oversampledRate));
 
+    std::array<float*, 2> channels {};
     for (size_t ch = 0; ch < static_cast<size_t> (numChannels); ++ch)
+        channels[ch] = block.getChannelPointer (ch);
+
+    const auto numSamples = static_cast<int> (block.getNumSamples());
+
+    if (numChannels == 2)
+        transformLanes<StereoLanes> (channels.data(), numSamples, law);
+    else
+        transformLanes<MonoLanes> (channels.data(), numSamples, law);
+}
+
+template <typename LaneType>
+void KorvaneAudioProcessor::transformLanes (float* const* channels, int numSamples, const TransformerLaw& law)
+{
+    using Float = typename LaneType::Float;
+    using Double = typename LaneType::Double;
+
+    KernelBank<LaneType, 3> input ({ &ironDcBlockIn, &ironHighPass, &ironHighShelf });
+    KernelBank<LaneType, 1> output ({ &ironDcBlockOut });
+
+    Float envelope {};
+    Float hysteresis {};
+    for (size_t lane = 0; lane < LaneType::count; ++lane)
     {
-        auto channel = block.getSingleChannelBlock (ch);
-        processAndSnap (ironDcBlockIn[ch], channel);
-        processAndSnap (ironHighPass[ch], channel);
-        processAndSnap (ironHighShelf[ch], channel);
+        Lanes::set (envelope, lane, ironEnvelope[lane]);
+        Lanes::set (hysteresis, lane, ironHysteresis[lane]);
+    }
 
-        auto* samples = channel.getChannelPointer (0);
-        const auto total = static_cast<int> (channel.getNumSamples());
-        auto envelope = ironEnvelope[ch];
-        auto hysteresis = ironHysteresis[ch];
+    const auto attack = Double {} + law.envelopeAttack;
+    const auto release = Double {} + law.envelopeRelease;
 
-        for (int start = 0; start < total; start += stretch)
+    // The filters, the envelope and the hysteresis are serial recurrences; they run together over a
+    // short stretch of samples, then the stretch's tangents are taken together in vectors.
+    constexpr int stretch = 64;
+    constexpr auto stretchValues = static_cast<size_t> (stretch) * LaneType::count;
+    float biased[stretchValues];
+    float bias[stretchValues];
+    float plain[stretchValues];
+
+    for (int start = 0; start < numSamples; start += stretch)
+    {
+        const auto count = juce::jmin (stretch, numSamples - start);
+        const auto values = count * static_cast<int> (LaneType::count);
+
+        for (int i = 0; i < count; ++i)
         {
-            const auto count = juce::jmin (stretch, total - start);
-            auto* x = samples + start;
+            const auto x = input.processSample (LaneType::gather (channels, start + i));
+            const auto magnitude = LaneType::magnitude (x);
+            const auto envelopeWide = LaneType::widen (envelope);
+            const auto factor = LaneType::choose (LaneType::widen (magnitude), envelopeWide, attack, release);
+            envelope = LaneType::narrow (envelopeWide + factor * LaneType::widen (magnitude - envelope));
+            hysteresis = law.hysteresisCoeff * hysteresis + law.hysteresisInput * x;
 
-            for (int i = 0; i < count; ++i)
-            {
-                const auto magnitude = std::abs (x[i]);
-                const auto factor = magnitude > envelope ? envelopeAttack : envelopeRelease;
-                envelope = static_cast<float> (envelope + factor * static_cast<double> (magnitude - envelope));
-                hysteresis = hysteresisCoeff * hysteresis + hysteresisInput * x[i];
-
-                const auto m = (hysteresis * hysteresisDepth) * (1.0f + 0.5f * envelope);
-                biased[i] = slope * (x[i] + m);
-                bias[i] = slope * m;
-                plain[i] = slope * x[i];
-            }
-
-            VectorTanh::apply (biased, count);
-            VectorTanh::apply (bias, count);
-            VectorTanh::apply (plain, count);
-
-            for (int i = 0; i < count; ++i)
-                x[i] = juce::jlimit (-1.0f, 1.0f, biasedShare * (biased[i] - bias[i]) + plainShare * plain[i]);
+            const auto m = (hysteresis * law.hysteresisDepth) * (1.0f + 0.5f * envelope);
+            LaneType::write (biased, i, law.slope * (x + m));
+            LaneType::write (bias, i, law.slope * m);
+            LaneType::write (plain, i, law.slope * x);
         }
 
-        ironEnvelope[ch] = envelope;
-        ironHysteresis[ch] = hysteresis;
+        VectorTanh::apply (biased, values);
+        VectorTanh::apply (bias, values);
+        VectorTanh::apply (plain, values);
 
-        processAndSnap (ironDcBlockOut[ch], channel);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto shaped = law.biasedShare * (LaneType::read (biased, i) - LaneType::read (bias, i))
+                              + law.plainShare * LaneType::read (plain, i);
+            LaneType::scatter (channels, start + i, output.processSample (LaneType::limit (shaped)));
+        }
     }
+
+    for (size_t lane = 0; lane < LaneType::count; ++lane)
+    {
+        ironEnvelope[lane] = Lanes::get (envelope, lane);
+        ironHysteresis[lane] = Lanes::get (hysteresis, lane);
+    }
+
+    input.store();
+    output.store();
 }
 
 void KorvaneAudioProcessor::processDrive (Block& block, int numChannels, float drive, float character)

@@ -75,9 +75,12 @@ private:
 
     void rebuildOversampler (int numChannels, int maxBlockSize);
     void processOversampled (int numChannels, int numSamples, float iron, float drive, float character);
+    struct TransformerLaw;
+
     void processTransformer (Block& block, int numChannels, double oversampledRate, float iron);
+    template <typename LaneType>
+    void transformLanes (float* const* channels, int numSamples, const TransformerLaw& law);
     void processDrive (Block& block, int numChannels, float drive, float character);
-    void runToneStage (FilterPair& stage, int numChannels, int numSamples);
 
     float makeupForBlock (float dryRms, float wetRms, int numSamples, float drive, float iron, bool autoGainOn);
     void mixIntoBuffer (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, float makeupDb);
