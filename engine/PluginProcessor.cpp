@@ -142,12 +142,7 @@ struct StereoLanes
 
     static void write (float* values, int i, Float value) noexcept { std::memcpy (values + 2 * i, &value, 2 * sizeof (float)); }
 
-    static Float read (const float* values, int i) noexcept
-    {
-        Float value {};
-        std::memcpy (&value, values + 2 * i, 2 * sizeof (float));
-        return value;
-    }
+    static Float read (const float* values, int i) noexcept { return Float { values[2 * i], values[2 * i + 1], 0.0f, 0.0f }; }
 
     static Float magnitude (Float value) noexcept
     {
