@@ -112,6 +112,8 @@ struct MonoLanes
     using Double = double;
     static constexpr size_t count = 1;
 
+    static Float splat (float value) noexcept { return value; }
+    static Double splat (double value) noexcept { return value; }
     static Float gather (float* const* channels, int i) noexcept { return channels[0][i]; }
     static void scatter (float* const* channels, int i, Float value) noexcept { channels[0][i] = value; }
     static void write (float* values, int i, Float value) noexcept { values[i] = value; }
@@ -132,6 +134,8 @@ struct StereoLanes
     static constexpr size_t count = 2;
     static constexpr std::uint32_t magnitudeMask = 0x7fffffffu;
 
+    static Float splat (float value) noexcept { return Float { value, value, value, value }; }
+    static Double splat (double value) noexcept { return Double { value, value }; }
     static Float gather (float* const* channels, int i) noexcept { return Float { channels[0][i], channels[1][i], 0.0f, 0.0f }; }
 
     static void scatter (float* const* channels, int i, Float value) noexcept
@@ -514,7 +518,6 @@ template <typename LaneType>
 void KorvaneAudioProcessor::transformLanes (float* const* channels, int numSamples, const TransformerLaw& law)
 {
     using Float = typename LaneType::Float;
-    using Double = typename LaneType::Double;
 
     KernelBank<LaneType, 3> input ({ &ironDcBlockIn, &ironHighPass, &ironHighShelf });
     KernelBank<LaneType, 1> output ({ &ironDcBlockOut });
@@ -527,48 +530,89 @@ void KorvaneAudioProcessor::transformLanes (float* const* channels, int numSampl
         Lanes::set (hysteresis, lane, ironHysteresis[lane]);
     }
 
-    const auto attack = Double {} + law.envelopeAttack;
-    const auto release = Double {} + law.envelopeRelease;
+    // Held in locals: the law's fields could alias the samples the loops write, and would be reloaded.
+    const auto attack = LaneType::splat (law.envelopeAttack);
+    const auto release = LaneType::splat (law.envelopeRelease);
+    const auto slope = LaneType::splat (law.slope);
+    const auto plainShare = LaneType::splat (law.plainShare);
+    const auto biasedShare = LaneType::splat (law.biasedShare);
+    const auto hysteresisDepth = LaneType::splat (law.hysteresisDepth);
+    const auto hysteresisCoeff = LaneType::splat (law.hysteresisCoeff);
+    const auto hysteresisInput = LaneType::splat (law.hysteresisInput);
 
     // The filters, the envelope and the hysteresis are serial recurrences; they run together over a
-    // short stretch of samples, then the stretch's tangents are taken together in vectors.
+    // short stretch of samples, then the stretch's tangents are taken together in vectors, then the
+    // output filter runs. Each stretch's first pass shares its loop with the previous stretch's
+    // output filter, so that those recurrences overlap too.
     constexpr int stretch = 64;
     constexpr auto stretchValues = static_cast<size_t> (stretch) * LaneType::count;
-    float biased[stretchValues];
-    float bias[stretchValues];
-    float plain[stretchValues];
 
-    for (int start = 0; start < numSamples; start += stretch)
+    struct Stretch
     {
-        const auto count = juce::jmin (stretch, numSamples - start);
-        const auto values = count * static_cast<int> (LaneType::count);
+        float biased[stretchValues];
+        float bias[stretchValues];
+        float plain[stretchValues];
+        int start = 0;
+        int count = 0;
+    };
 
-        for (int i = 0; i < count; ++i)
+    const auto shapeSample = [&] (Stretch& s, int i)
+    {
+        const auto x = input.processSample (LaneType::gather (channels, s.start + i));
+        const auto magnitude = LaneType::magnitude (x);
+        const auto envelopeWide = LaneType::widen (envelope);
+        const auto factor = LaneType::choose (LaneType::widen (magnitude), envelopeWide, attack, release);
+        envelope = LaneType::narrow (envelopeWide + factor * LaneType::widen (magnitude - envelope));
+        hysteresis = hysteresisCoeff * hysteresis + hysteresisInput * x;
+
+        const auto m = (hysteresis * hysteresisDepth) * (1.0f + 0.5f * envelope);
+        LaneType::write (s.biased, i, slope * (x + m));
+        LaneType::write (s.bias, i, slope * m);
+        LaneType::write (s.plain, i, slope * x);
+    };
+
+    const auto finishSample = [&] (const Stretch& s, int i)
+    {
+        const auto shaped = biasedShare * (LaneType::read (s.biased, i) - LaneType::read (s.bias, i))
+                          + plainShare * LaneType::read (s.plain, i);
+        LaneType::scatter (channels, s.start + i, output.processSample (LaneType::limit (shaped)));
+    };
+
+    std::array<Stretch, 2> stretches;
+    const Stretch* pending = nullptr;
+
+    for (int start = 0, index = 0; start < numSamples; start += stretch, index ^= 1)
+    {
+        auto& next = stretches[static_cast<size_t> (index)];
+        next.start = start;
+        next.count = juce::jmin (stretch, numSamples - start);
+
+        const auto pendingCount = pending != nullptr ? pending->count : 0;
+        const auto shared = juce::jmin (next.count, pendingCount);
+        int i = 0;
+
+        for (; i < shared; ++i)
         {
-            const auto x = input.processSample (LaneType::gather (channels, start + i));
-            const auto magnitude = LaneType::magnitude (x);
-            const auto envelopeWide = LaneType::widen (envelope);
-            const auto factor = LaneType::choose (LaneType::widen (magnitude), envelopeWide, attack, release);
-            envelope = LaneType::narrow (envelopeWide + factor * LaneType::widen (magnitude - envelope));
-            hysteresis = law.hysteresisCoeff * hysteresis + law.hysteresisInput * x;
-
-            const auto m = (hysteresis * law.hysteresisDepth) * (1.0f + 0.5f * envelope);
-            LaneType::write (biased, i, law.slope * (x + m));
-            LaneType::write (bias, i, law.slope * m);
-            LaneType::write (plain, i, law.slope * x);
+            shapeSample (next, i);
+            finishSample (*pending, i);
         }
 
-        VectorTanh::apply (biased, values);
-        VectorTanh::apply (bias, values);
-        VectorTanh::apply (plain, values);
+        for (int j = i; j < next.count; ++j)
+            shapeSample (next, j);
 
-        for (int i = 0; i < count; ++i)
-        {
-            const auto shaped = law.biasedShare * (LaneType::read (biased, i) - LaneType::read (bias, i))
-                              + law.plainShare * LaneType::read (plain, i);
-            LaneType::scatter (channels, start + i, output.processSample (LaneType::limit (shaped)));
-        }
+        for (int j = i; j < pendingCount; ++j)
+            finishSample (*pending, j);
+
+        const auto values = next.count * static_cast<int> (LaneType::count);
+        VectorTanh::apply (next.biased, values);
+        VectorTanh::apply (next.bias, values);
+        VectorTanh::apply (next.plain, values);
+        pending = &next;
     }
+
+    if (pending != nullptr)
+        for (int i = 0; i < pending->count; ++i)
+            finishSample (*pending, i);
 
     for (size_t lane = 0; lane < LaneType::count; ++lane)
     {
