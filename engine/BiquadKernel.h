@@ -15,6 +15,8 @@ inline void set (float& value, size_t, float x) noexcept { value = x; }
 inline void set (Float4& value, size_t lane, float x) noexcept { value[lane] = x; }
 inline float get (float value, size_t) noexcept { return value; }
 inline float get (const Float4& value, size_t lane) noexcept { return value[lane]; }
+inline double get (double value, size_t) noexcept { return value; }
+inline double get (const Double2& value, size_t lane) noexcept { return value[lane]; }
 } // namespace Lanes
 
 namespace BiquadState

@@ -199,26 +199,40 @@ struct KernelBank
     std::array<Kernel, numStages> kernels;
 };
 
-// Runs cascaded filter pairs over all channels in one pass, so the filters' recurrences overlap.
-template <typename LaneType, size_t numStages>
-void runCascade (const std::array<FilterPair*, numStages>& stages, float* const* channels, int numSamples) noexcept
+// Runs cascaded filter pairs over all channels in one pass, so the filters' recurrences overlap;
+// tap sees each sample's input and output there, so that measurements need no pass of their own.
+template <typename LaneType, size_t numStages, typename Tap>
+void runCascade (const std::array<FilterPair*, numStages>& stages, float* const* channels, int numSamples, Tap&& tap) noexcept
 {
     KernelBank<LaneType, numStages> bank (stages);
 
     for (int i = 0; i < numSamples; ++i)
-        LaneType::scatter (channels, i, bank.processSample (LaneType::gather (channels, i)));
+    {
+        const auto input = LaneType::gather (channels, i);
+        const auto output = bank.processSample (input);
+        LaneType::scatter (channels, i, output);
+        tap (input, output);
+    }
 
     bank.store();
 }
 
-template <size_t numStages>
-void runCascade (const std::array<FilterPair*, numStages>& stages, float* const* channels, int numChannels, int numSamples) noexcept
+// Per-channel sums of squares as AudioBuffer::getRMSLevel takes them: float squares added in double.
+template <typename LaneType>
+struct SquareSums
 {
-    if (numChannels == 2)
-        runCascade<StereoLanes> (stages, channels, numSamples);
-    else
-        runCascade<MonoLanes> (stages, channels, numSamples);
-}
+    void add (typename LaneType::Float value) noexcept { sums += LaneType::widen (value * value); }
+
+    float largestRms (int numSamples) const noexcept
+    {
+        auto largest = 0.0f;
+        for (size_t lane = 0; lane < LaneType::count; ++lane)
+            largest = juce::jmax (largest, static_cast<float> (std::sqrt (Lanes::get (sums, lane) / numSamples)));
+        return largest;
+    }
+
+    typename LaneType::Double sums {};
+};
 } // namespace
 
 struct KorvaneAudioProcessor::TransformerLaw
@@ -357,15 +371,32 @@ void KorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     for (int ch = 0; ch < numChannels; ++ch)
         dryCopy.copyFrom (ch, 0, buffer, ch, 0, numSamples);
 
-    const auto dryRms = largestRms (dryCopy, numChannels, numSamples);
-    updateMeter ({ inputRmsState, inPeakHoldVal, inPeakHoldCnt, inputRmsLevel, inputPeakLevel },
-                 dryRms, largestMagnitude (dryCopy, numChannels, numSamples), numSamples);
-
     wetCopy.setSize (numChannels, numSamples, false, false, true);
     for (int ch = 0; ch < numChannels; ++ch)
         wetCopy.copyFrom (ch, 0, buffer, ch, 0, numSamples);
 
-    runCascade (std::array<FilterPair*, 1> { &toneLowShelf }, wetCopy.getArrayOfWritePointers(), numChannels, numSamples);
+    if (numChannels == 2)
+        processChannels<StereoLanes> (buffer, numSamples, autoGainOn, character);
+    else
+        processChannels<MonoLanes> (buffer, numSamples, autoGainOn, character);
+
+    for (int ch = numChannels; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, numSamples);
+}
+
+template <typename LaneType>
+void KorvaneAudioProcessor::processChannels (juce::AudioBuffer<float>& buffer, int numSamples, bool autoGainOn, float character)
+{
+    constexpr auto numChannels = static_cast<int> (LaneType::count);
+    auto* const* wet = wetCopy.getArrayOfWritePointers();
+
+    SquareSums<LaneType> drySums;
+    runCascade<LaneType> (std::array<FilterPair*, 1> { &toneLowShelf }, wet, numSamples,
+                          [&drySums] (auto input, auto) { drySums.add (input); });
+
+    const auto dryRms = drySums.largestRms (numSamples);
+    updateMeter ({ inputRmsState, inPeakHoldVal, inPeakHoldCnt, inputRmsLevel, inputPeakLevel },
+                 dryRms, largestMagnitude (dryCopy, numChannels, numSamples), numSamples);
 
     if (oversampler == nullptr || oversamplerChannels != numChannels)
         rebuildOversampler (numChannels, juce::jmax (numSamples, getBlockSize()));
@@ -373,21 +404,17 @@ void KorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto iron = parameterValue (ParameterIds::iron, 0.0f);
     processOversampled (numChannels, numSamples, iron, currentDrive, character);
 
-    runCascade (std::array<FilterPair*, 2> { &tonePresence, &toneHighShelf }, wetCopy.getArrayOfWritePointers(), numChannels, numSamples);
+    SquareSums<LaneType> wetSums;
+    runCascade<LaneType> (std::array<FilterPair*, 2> { &tonePresence, &toneHighShelf }, wet, numSamples,
+                          [&wetSums] (auto, auto output) { wetSums.add (output); });
 
-    const auto wetRms = largestRms (wetCopy, numChannels, numSamples);
-    const auto makeupDb = makeupForBlock (dryRms, wetRms, numSamples, currentDrive, iron, autoGainOn);
+    const auto makeupDb = makeupForBlock (dryRms, wetSums.largestRms (numSamples), numSamples, currentDrive, iron, autoGainOn);
 
     mixIntoBuffer (buffer, numChannels, numSamples, makeupDb);
 
-    runEnvelopes (buffer, numChannels, numSamples);
+    const auto outputRms = runEnvelopes<LaneType> (buffer, numSamples);
     updateMeter ({ outputRmsState, outPeakHoldVal, outPeakHoldCnt, outputRmsLevel, outputPeakLevel },
-                 largestRms (buffer, numChannels, numSamples),
-                 largestMagnitude (buffer, numChannels, numSamples),
-                 numSamples);
-
-    for (int ch = numChannels; ch < buffer.getNumChannels(); ++ch)
-        buffer.clear (ch, 0, numSamples);
+                 outputRms, largestMagnitude (buffer, numChannels, numSamples), numSamples);
 }
 
 float KorvaneAudioProcessor::parameterValue (const char* id, float fallback) const noexcept
@@ -755,14 +782,6 @@ float KorvaneAudioProcessor::meterScale (float level) noexcept
     return juce::jlimit (0.0f, 1.0f, (levelInDb (level) - meterFloorDb) / -meterFloorDb);
 }
 
-float KorvaneAudioProcessor::largestRms (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
-{
-    auto largest = 0.0f;
-    for (int ch = 0; ch < numChannels; ++ch)
-        largest = juce::jmax (largest, buffer.getRMSLevel (ch, 0, numSamples));
-    return largest;
-}
-
 float KorvaneAudioProcessor::largestMagnitude (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
 {
     auto largest = 0.0f;
@@ -798,22 +817,28 @@ void KorvaneAudioProcessor::updateMeter (MeterSide side, float rms, float peak, 
     side.peakLevel.store (side.peakHoldVal);
 }
 
-void KorvaneAudioProcessor::runEnvelopes (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+template <typename LaneType>
+float KorvaneAudioProcessor::runEnvelopes (const juce::AudioBuffer<float>& buffer, int numSamples)
 {
     const auto follow = [this] (float& envelope, float magnitude)
     {
         envelope = envelope + (envelope < magnitude ? envelopeAttackCoeff : envelopeReleaseCoeff) * (magnitude - envelope);
     };
 
+    // The output's sums of squares ride along, for the output meter.
+    std::array<double, LaneType::count> outputSums {};
+
     for (int i = 0; i < numSamples; ++i)
     {
         auto inputMagnitude = 0.0f;
         auto outputMagnitude = 0.0f;
 
-        for (int ch = 0; ch < numChannels; ++ch)
+        for (size_t ch = 0; ch < LaneType::count; ++ch)
         {
-            inputMagnitude = juce::jmax (inputMagnitude, std::abs (dryCopy.getSample (ch, i)));
-            outputMagnitude = juce::jmax (outputMagnitude, std::abs (buffer.getSample (ch, i)));
+            const auto output = buffer.getSample (static_cast<int> (ch), i);
+            inputMagnitude = juce::jmax (inputMagnitude, std::abs (dryCopy.getSample (static_cast<int> (ch), i)));
+            outputMagnitude = juce::jmax (outputMagnitude, std::abs (output));
+            outputSums[ch] += output * output;
         }
 
         follow (inputEnvelopeState, inputMagnitude);
@@ -824,7 +849,13 @@ void KorvaneAudioProcessor::runEnvelopes (const juce::AudioBuffer<float>& buffer
     outputEnvelopeState = juce::jlimit (0.0f, 1.0f, outputEnvelopeState);
     inputEnvelope.store (inputEnvelopeState);
     outputEnvelope.store (outputEnvelopeState);
+
+    auto largestRms = 0.0f;
+    for (const auto sum : outputSums)
+        largestRms = juce::jmax (largestRms, static_cast<float> (std::sqrt (sum / numSamples)));
+    return largestRms;
 }
+
 double KorvaneAudioProcessor::getTailLengthSeconds() const
 {
     return 0.0;
