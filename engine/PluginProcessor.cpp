@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 const juce::Identifier parametersTreeType { "Parameters" };
@@ -121,7 +125,7 @@ struct MonoLanes
     static Float magnitude (Float value) noexcept { return std::abs (value); }
     static Double widen (Float value) noexcept { return static_cast<double> (value); }
     static Float narrow (Double value) noexcept { return static_cast<float> (value); }
-    static Double choose (Double a, Double b, Double ifGreater, Double otherwise) noexcept { return a > b ? ifGreater : otherwise; }
+    static Double choose (Float a, Float b, Double ifGreater, Double otherwise) noexcept { return a > b ? ifGreater : otherwise; }
     static Float limit (Float value) noexcept { return juce::jlimit (-1.0f, 1.0f, value); }
 };
 
@@ -158,8 +162,25 @@ struct StereoLanes
     }
 
     static Double widen (Float value) noexcept { return Double { static_cast<double> (value[0]), static_cast<double> (value[1]) }; }
+
+   #if defined(__SSE2__)
+    // Single instructions where the compiler would otherwise convert and compare lane by lane, on the
+    // transformer's envelope recurrence; the conversion rounds as a scalar cast does.
+    static Float narrow (Double value) noexcept { return _mm_cvtpd_ps (value); }
+
+    static Double choose (Float a, Float b, Double ifGreater, Double otherwise) noexcept
+    {
+        const auto greater = _mm_castps_pd (_mm_unpacklo_ps (_mm_cmpgt_ps (a, b), _mm_cmpgt_ps (a, b)));
+        return _mm_or_pd (_mm_and_pd (greater, ifGreater), _mm_andnot_pd (greater, otherwise));
+    }
+   #else
     static Float narrow (Double value) noexcept { return Float { static_cast<float> (value[0]), static_cast<float> (value[1]), 0.0f, 0.0f }; }
-    static Double choose (Double a, Double b, Double ifGreater, Double otherwise) noexcept { return a > b ? ifGreater : otherwise; }
+
+    static Double choose (Float a, Float b, Double ifGreater, Double otherwise) noexcept
+    {
+        return Double { a[0] > b[0] ? ifGreater[0] : otherwise[0], a[1] > b[1] ? ifGreater[1] : otherwise[1] };
+    }
+   #endif
 
     static Float limit (Float value) noexcept
     {
@@ -588,7 +609,7 @@ void KorvaneAudioProcessor::transformLanes (float* const* channels, int numSampl
         const auto x = input.processSample (LaneType::gather (channels, s.start + i));
         const auto magnitude = LaneType::magnitude (x);
         const auto envelopeWide = LaneType::widen (envelope);
-        const auto factor = LaneType::choose (LaneType::widen (magnitude), envelopeWide, attack, release);
+        const auto factor = LaneType::choose (magnitude, envelope, attack, release);
         envelope = LaneType::narrow (envelopeWide + factor * LaneType::widen (magnitude - envelope));
         hysteresis = hysteresisCoeff * hysteresis + hysteresisInput * x;
 
