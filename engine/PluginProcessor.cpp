@@ -170,7 +170,8 @@ struct StereoLanes
 
     static Double choose (Float a, Float b, Double ifGreater, Double otherwise) noexcept
     {
-        const auto greater = _mm_castps_pd (_mm_unpacklo_ps (_mm_cmpgt_ps (a, b), _mm_cmpgt_ps (a, b)));
+        const auto greaterSingle = _mm_cmpgt_ps (a, b);
+        const auto greater = _mm_castps_pd (_mm_unpacklo_ps (greaterSingle, greaterSingle));
         return _mm_or_pd (_mm_and_pd (greater, ifGreater), _mm_andnot_pd (greater, otherwise));
     }
    #else

@@ -73,12 +73,12 @@ private:
     void updateFilters (double sampleRate, float tone, bool toneCustom);
     void updateTransformerFilters (double sampleRate, float iron);
 
+    struct TransformerLaw;
+
     template <typename LaneType>
     void processChannels (juce::AudioBuffer<float>& buffer, int numSamples, bool autoGainOn, float character);
     void rebuildOversampler (int numChannels, int maxBlockSize);
     void processOversampled (int numChannels, int numSamples, float iron, float drive, float character);
-    struct TransformerLaw;
-
     void processTransformer (Block& block, int numChannels, double oversampledRate, float iron);
     template <typename LaneType>
     void transformLanes (float* const* channels, int numSamples, const TransformerLaw& law);
