@@ -1,12 +1,18 @@
 #include "PluginProcessor.h"
 
+#include "BiquadKernel.h"
 #include "BoundedValueTreeReader.h"
 #include "ParameterIds.h"
 #include "PluginEditor.h"
 #include "VectorTanh.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -110,12 +116,161 @@ bool sameBits (float a, float b)
     return std::memcmp (&a, &b, sizeof (float)) == 0;
 }
 
-void processAndSnap (juce::dsp::IIR::Filter<float>& filter, juce::dsp::AudioBlock<float>& channel)
+using FilterPair = std::array<juce::dsp::IIR::Filter<float>, 2>;
+
+// One channel in plain scalars.
+struct MonoLanes
 {
-    filter.process (juce::dsp::ProcessContextReplacing<float> (channel));
-    filter.snapToZero();
+    using Float = float;
+    using Double = double;
+    static constexpr size_t count = 1;
+
+    static Float splat (float value) noexcept { return value; }
+    static Double splat (double value) noexcept { return value; }
+    static Float gather (float* const* channels, int i) noexcept { return channels[0][i]; }
+    static void scatter (float* const* channels, int i, Float value) noexcept { channels[0][i] = value; }
+    static void write (float* values, int i, Float value) noexcept { values[i] = value; }
+    static Float read (const float* values, int i) noexcept { return values[i]; }
+    static Float magnitude (Float value) noexcept { return std::abs (value); }
+    static Double widen (Float value) noexcept { return static_cast<double> (value); }
+    static Float narrow (Double value) noexcept { return static_cast<float> (value); }
+    static Double choose (Float a, Float b, Double ifGreater, Double otherwise) noexcept { return a > b ? ifGreater : otherwise; }
+    static Float limit (Float value) noexcept { return juce::jlimit (-1.0f, 1.0f, value); }
+};
+
+// A stereo pair in the first two lanes of a vector; arrays of values hold the pair interleaved.
+struct StereoLanes
+{
+    using Float = Lanes::Float4;
+    using Double = Lanes::Double2;
+    using Bits = std::uint32_t __attribute__ ((vector_size (16)));
+    static constexpr size_t count = 2;
+    static constexpr std::uint32_t magnitudeMask = 0x7fffffffu;
+
+    static Float splat (float value) noexcept { return Float { value, value, value, value }; }
+    static Double splat (double value) noexcept { return Double { value, value }; }
+    static Float gather (float* const* channels, int i) noexcept { return Float { channels[0][i], channels[1][i], 0.0f, 0.0f }; }
+
+    static void scatter (float* const* channels, int i, Float value) noexcept
+    {
+        channels[0][i] = value[0];
+        channels[1][i] = value[1];
+    }
+
+    static void write (float* values, int i, Float value) noexcept { std::memcpy (values + 2 * i, &value, 2 * sizeof (float)); }
+
+    static Float read (const float* values, int i) noexcept { return Float { values[2 * i], values[2 * i + 1], 0.0f, 0.0f }; }
+
+    static Float magnitude (Float value) noexcept
+    {
+        Bits bits;
+        std::memcpy (&bits, &value, sizeof (value));
+        bits &= magnitudeMask;
+        std::memcpy (&value, &bits, sizeof (value));
+        return value;
+    }
+
+    static Double widen (Float value) noexcept { return Double { static_cast<double> (value[0]), static_cast<double> (value[1]) }; }
+
+   #if defined(__SSE2__)
+    // Single instructions where the compiler would otherwise convert and compare lane by lane, on the
+    // transformer's envelope recurrence; the conversion rounds as a scalar cast does.
+    static Float narrow (Double value) noexcept { return _mm_cvtpd_ps (value); }
+
+    static Double choose (Float a, Float b, Double ifGreater, Double otherwise) noexcept
+    {
+        const auto greaterSingle = _mm_cmpgt_ps (a, b);
+        const auto greater = _mm_castps_pd (_mm_unpacklo_ps (greaterSingle, greaterSingle));
+        return _mm_or_pd (_mm_and_pd (greater, ifGreater), _mm_andnot_pd (greater, otherwise));
+    }
+   #else
+    static Float narrow (Double value) noexcept { return Float { static_cast<float> (value[0]), static_cast<float> (value[1]), 0.0f, 0.0f }; }
+
+    static Double choose (Float a, Float b, Double ifGreater, Double otherwise) noexcept
+    {
+        return Double { a[0] > b[0] ? ifGreater[0] : otherwise[0], a[1] > b[1] ? ifGreater[1] : otherwise[1] };
+    }
+   #endif
+
+    static Float limit (Float value) noexcept
+    {
+        const Float lower { -1.0f, -1.0f, -1.0f, -1.0f };
+        const Float upper { 1.0f, 1.0f, 1.0f, 1.0f };
+        return value < lower ? lower : (upper < value ? upper : value);
+    }
+};
+
+template <typename LaneType, size_t numStages>
+struct KernelBank
+{
+    using Kernel = BiquadKernel<typename LaneType::Float>;
+
+    explicit KernelBank (const std::array<FilterPair*, numStages>& pairs) noexcept : stages (pairs)
+    {
+        for (size_t s = 0; s < numStages; ++s)
+            for (size_t lane = 0; lane < LaneType::count; ++lane)
+                kernels[s].load ((*stages[s])[lane], lane);
+    }
+
+    void store() const noexcept
+    {
+        for (size_t s = 0; s < numStages; ++s)
+            for (size_t lane = 0; lane < LaneType::count; ++lane)
+                kernels[s].store ((*stages[s])[lane], lane);
+    }
+
+    typename LaneType::Float processSample (typename LaneType::Float value) noexcept
+    {
+        for (auto& kernel : kernels)
+            value = kernel.processSample (value);
+        return value;
+    }
+
+    std::array<FilterPair*, numStages> stages;
+    std::array<Kernel, numStages> kernels;
+};
+
+// Runs cascaded filter pairs over all channels in one pass, so the filters' recurrences overlap;
+// tap sees each sample's input and output there, so that measurements need no pass of their own.
+template <typename LaneType, size_t numStages, typename Tap>
+void runCascade (const std::array<FilterPair*, numStages>& stages, float* const* channels, int numSamples, Tap&& tap) noexcept
+{
+    KernelBank<LaneType, numStages> bank (stages);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto input = LaneType::gather (channels, i);
+        const auto output = bank.processSample (input);
+        LaneType::scatter (channels, i, output);
+        tap (input, output);
+    }
+
+    bank.store();
 }
+
+// Per-channel sums of squares as AudioBuffer::getRMSLevel takes them: float squares added in double.
+template <typename LaneType>
+struct SquareSums
+{
+    void add (typename LaneType::Float value) noexcept { sums += LaneType::widen (value * value); }
+
+    float largestRms (int numSamples) const noexcept
+    {
+        auto largest = 0.0f;
+        for (size_t lane = 0; lane < LaneType::count; ++lane)
+            largest = juce::jmax (largest, static_cast<float> (std::sqrt (Lanes::get (sums, lane) / numSamples)));
+        return largest;
+    }
+
+    typename LaneType::Double sums {};
+};
 } // namespace
+
+struct KorvaneAudioProcessor::TransformerLaw
+{
+    float slope, plainShare, biasedShare, hysteresisDepth, hysteresisCoeff, hysteresisInput;
+    double envelopeAttack, envelopeRelease;
+};
 
 KorvaneAudioProcessor::KorvaneAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -247,15 +402,32 @@ void KorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     for (int ch = 0; ch < numChannels; ++ch)
         dryCopy.copyFrom (ch, 0, buffer, ch, 0, numSamples);
 
-    const auto dryRms = largestRms (dryCopy, numChannels, numSamples);
-    updateMeter ({ inputRmsState, inPeakHoldVal, inPeakHoldCnt, inputRmsLevel, inputPeakLevel },
-                 dryRms, largestMagnitude (dryCopy, numChannels, numSamples), numSamples);
-
     wetCopy.setSize (numChannels, numSamples, false, false, true);
     for (int ch = 0; ch < numChannels; ++ch)
         wetCopy.copyFrom (ch, 0, buffer, ch, 0, numSamples);
 
-    runToneStage (toneLowShelf, numChannels, numSamples);
+    if (numChannels == 2)
+        processChannels<StereoLanes> (buffer, numSamples, autoGainOn, character);
+    else
+        processChannels<MonoLanes> (buffer, numSamples, autoGainOn, character);
+
+    for (int ch = numChannels; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, numSamples);
+}
+
+template <typename LaneType>
+void KorvaneAudioProcessor::processChannels (juce::AudioBuffer<float>& buffer, int numSamples, bool autoGainOn, float character)
+{
+    constexpr auto numChannels = static_cast<int> (LaneType::count);
+    auto* const* wet = wetCopy.getArrayOfWritePointers();
+
+    SquareSums<LaneType> drySums;
+    runCascade<LaneType> (std::array<FilterPair*, 1> { &toneLowShelf }, wet, numSamples,
+                          [&drySums] (auto input, auto) { drySums.add (input); });
+
+    const auto dryRms = drySums.largestRms (numSamples);
+    updateMeter ({ inputRmsState, inPeakHoldVal, inPeakHoldCnt, inputRmsLevel, inputPeakLevel },
+                 dryRms, largestMagnitude (dryCopy, numChannels, numSamples), numSamples);
 
     if (oversampler == nullptr || oversamplerChannels != numChannels)
         rebuildOversampler (numChannels, juce::jmax (numSamples, getBlockSize()));
@@ -263,22 +435,17 @@ void KorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto iron = parameterValue (ParameterIds::iron, 0.0f);
     processOversampled (numChannels, numSamples, iron, currentDrive, character);
 
-    runToneStage (tonePresence, numChannels, numSamples);
-    runToneStage (toneHighShelf, numChannels, numSamples);
+    SquareSums<LaneType> wetSums;
+    runCascade<LaneType> (std::array<FilterPair*, 2> { &tonePresence, &toneHighShelf }, wet, numSamples,
+                          [&wetSums] (auto, auto output) { wetSums.add (output); });
 
-    const auto wetRms = largestRms (wetCopy, numChannels, numSamples);
-    const auto makeupDb = makeupForBlock (dryRms, wetRms, numSamples, currentDrive, iron, autoGainOn);
+    const auto makeupDb = makeupForBlock (dryRms, wetSums.largestRms (numSamples), numSamples, currentDrive, iron, autoGainOn);
 
     mixIntoBuffer (buffer, numChannels, numSamples, makeupDb);
 
-    runEnvelopes (buffer, numChannels, numSamples);
+    const auto outputRms = runEnvelopes<LaneType> (buffer, numSamples);
     updateMeter ({ outputRmsState, outPeakHoldVal, outPeakHoldCnt, outputRmsLevel, outputPeakLevel },
-                 largestRms (buffer, numChannels, numSamples),
-                 largestMagnitude (buffer, numChannels, numSamples),
-                 numSamples);
-
-    for (int ch = numChannels; ch < buffer.getNumChannels(); ++ch)
-        buffer.clear (ch, 0, numSamples);
+                 outputRms, largestMagnitude (buffer, numChannels, numSamples), numSamples);
 }
 
 float KorvaneAudioProcessor::parameterValue (const char* id, float fallback) const noexcept
@@ -353,17 +520,6 @@ void KorvaneAudioProcessor::rebuildOversampler (int numChannels, int maxBlockSiz
     }
 }
 
-void KorvaneAudioProcessor::runToneStage (FilterPair& stage, int numChannels, int numSamples)
-{
-    Block wet { wetCopy.getArrayOfWritePointers(), static_cast<size_t> (numChannels), static_cast<size_t> (numSamples) };
-
-    for (size_t ch = 0; ch < static_cast<size_t> (numChannels); ++ch)
-    {
-        auto channel = wet.getSingleChannelBlock (ch);
-        processAndSnap (stage[ch], channel);
-    }
-}
-
 void KorvaneAudioProcessor::processOversampled (int numChannels, int numSamples, float iron, float drive, float character)
 {
     const auto oversampledRate = static_cast<double> (oversampler->getOversamplingFactor()) * getSampleRate();
@@ -391,66 +547,139 @@ void KorvaneAudioProcessor::processOversampled (int numChannels, int numSamples,
 void KorvaneAudioProcessor::processTransformer (Block& block, int numChannels, double oversampledRate, float iron)
 {
     const auto ironN = juce::jlimit (0.0f, 1.0f, iron * 0.01f);
-    const auto slope = 1.05f + 0.550000072f * ironN;
-    const auto plainShare = 0.2f * ironN;
-    const auto biasedShare = 1.0f - plainShare;
-    const auto hysteresisDepth = 0.25f * ironN;
     const auto hysteresisSeconds = (3.0f + 9.0f * ironN) * 0.001f;
     const auto hysteresisCoeff = std::exp (-1.0f / static_cast<float> (static_cast<double> (hysteresisSeconds) * oversampledRate));
-    const auto hysteresisInput = 1.0f - hysteresisCoeff;
-    const auto envelopeAttack = 1.0 - std::exp (-1.0 / (0.002 * oversampledRate));
-    const auto envelopeRelease = 1.0 - std::exp (-1.0 / (0.05 * oversampledRate));
 
-    // The envelope and the hysteresis are serial recurrences; they run first over a short stretch of
-    // samples, then the stretch's tangents are taken together in vectors.
-    constexpr int stretch = 64;
-    float biased[stretch];
-    float bias[stretch];
-    float plain[stretch];
+    TransformerLaw law;
+    law.slope = 1.05f + 0.550000072f * ironN;
+    law.plainShare = 0.2f * ironN;
+    law.biasedShare = 1.0f - law.plainShare;
+    law.hysteresisDepth = 0.25f * ironN;
+    law.hysteresisCoeff = hysteresisCoeff;
+    law.hysteresisInput = 1.0f - hysteresisCoeff;
+    law.envelopeAttack = 1.0 - std::exp (-1.0 / (0.002 * oversampledRate));
+    law.envelopeRelease = 1.0 - std::exp (-1.0 / (0.05 * oversampledRate));
 
+    std::array<float*, 2> channels {};
     for (size_t ch = 0; ch < static_cast<size_t> (numChannels); ++ch)
+        channels[ch] = block.getChannelPointer (ch);
+
+    const auto numSamples = static_cast<int> (block.getNumSamples());
+
+    if (numChannels == 2)
+        transformLanes<StereoLanes> (channels.data(), numSamples, law);
+    else
+        transformLanes<MonoLanes> (channels.data(), numSamples, law);
+}
+
+template <typename LaneType>
+void KorvaneAudioProcessor::transformLanes (float* const* channels, int numSamples, const TransformerLaw& law)
+{
+    using Float = typename LaneType::Float;
+
+    KernelBank<LaneType, 3> input ({ &ironDcBlockIn, &ironHighPass, &ironHighShelf });
+    KernelBank<LaneType, 1> output ({ &ironDcBlockOut });
+
+    Float envelope {};
+    Float hysteresis {};
+    for (size_t lane = 0; lane < LaneType::count; ++lane)
     {
-        auto channel = block.getSingleChannelBlock (ch);
-        processAndSnap (ironDcBlockIn[ch], channel);
-        processAndSnap (ironHighPass[ch], channel);
-        processAndSnap (ironHighShelf[ch], channel);
+        Lanes::set (envelope, lane, ironEnvelope[lane]);
+        Lanes::set (hysteresis, lane, ironHysteresis[lane]);
+    }
 
-        auto* samples = channel.getChannelPointer (0);
-        const auto total = static_cast<int> (channel.getNumSamples());
-        auto envelope = ironEnvelope[ch];
-        auto hysteresis = ironHysteresis[ch];
+    // Held in locals: the law's fields could alias the samples the loops write, and would be reloaded.
+    const auto attack = LaneType::splat (law.envelopeAttack);
+    const auto release = LaneType::splat (law.envelopeRelease);
+    const auto slope = LaneType::splat (law.slope);
+    const auto plainShare = LaneType::splat (law.plainShare);
+    const auto biasedShare = LaneType::splat (law.biasedShare);
+    const auto hysteresisDepth = LaneType::splat (law.hysteresisDepth);
+    const auto hysteresisCoeff = LaneType::splat (law.hysteresisCoeff);
+    const auto hysteresisInput = LaneType::splat (law.hysteresisInput);
 
-        for (int start = 0; start < total; start += stretch)
+    // The filters, the envelope and the hysteresis are serial recurrences; they run together over a
+    // short stretch of samples, then the stretch's tangents are taken together in vectors, then the
+    // output filter runs. Each stretch's first pass shares its loop with the previous stretch's
+    // output filter, so that those recurrences overlap too.
+    constexpr int stretch = 64;
+    constexpr auto stretchValues = static_cast<size_t> (stretch) * LaneType::count;
+
+    struct Stretch
+    {
+        float biased[stretchValues];
+        float bias[stretchValues];
+        float plain[stretchValues];
+        int start = 0;
+        int count = 0;
+    };
+
+    const auto shapeSample = [&] (Stretch& s, int i)
+    {
+        const auto x = input.processSample (LaneType::gather (channels, s.start + i));
+        const auto magnitude = LaneType::magnitude (x);
+        const auto envelopeWide = LaneType::widen (envelope);
+        const auto factor = LaneType::choose (magnitude, envelope, attack, release);
+        envelope = LaneType::narrow (envelopeWide + factor * LaneType::widen (magnitude - envelope));
+        hysteresis = hysteresisCoeff * hysteresis + hysteresisInput * x;
+
+        const auto m = (hysteresis * hysteresisDepth) * (1.0f + 0.5f * envelope);
+        LaneType::write (s.biased, i, slope * (x + m));
+        LaneType::write (s.bias, i, slope * m);
+        LaneType::write (s.plain, i, slope * x);
+    };
+
+    const auto finishSample = [&] (const Stretch& s, int i)
+    {
+        const auto shaped = biasedShare * (LaneType::read (s.biased, i) - LaneType::read (s.bias, i))
+                          + plainShare * LaneType::read (s.plain, i);
+        LaneType::scatter (channels, s.start + i, output.processSample (LaneType::limit (shaped)));
+    };
+
+    std::array<Stretch, 2> stretches;
+    const Stretch* pending = nullptr;
+
+    for (int start = 0, index = 0; start < numSamples; start += stretch, index ^= 1)
+    {
+        auto& next = stretches[static_cast<size_t> (index)];
+        next.start = start;
+        next.count = juce::jmin (stretch, numSamples - start);
+
+        const auto pendingCount = pending != nullptr ? pending->count : 0;
+        const auto shared = juce::jmin (next.count, pendingCount);
+        int i = 0;
+
+        for (; i < shared; ++i)
         {
-            const auto count = juce::jmin (stretch, total - start);
-            auto* x = samples + start;
-
-            for (int i = 0; i < count; ++i)
-            {
-                const auto magnitude = std::abs (x[i]);
-                const auto factor = magnitude > envelope ? envelopeAttack : envelopeRelease;
-                envelope = static_cast<float> (envelope + factor * static_cast<double> (magnitude - envelope));
-                hysteresis = hysteresisCoeff * hysteresis + hysteresisInput * x[i];
-
-                const auto m = (hysteresis * hysteresisDepth) * (1.0f + 0.5f * envelope);
-                biased[i] = slope * (x[i] + m);
-                bias[i] = slope * m;
-                plain[i] = slope * x[i];
-            }
-
-            VectorTanh::apply (biased, count);
-            VectorTanh::apply (bias, count);
-            VectorTanh::apply (plain, count);
-
-            for (int i = 0; i < count; ++i)
-                x[i] = juce::jlimit (-1.0f, 1.0f, biasedShare * (biased[i] - bias[i]) + plainShare * plain[i]);
+            shapeSample (next, i);
+            finishSample (*pending, i);
         }
 
-        ironEnvelope[ch] = envelope;
-        ironHysteresis[ch] = hysteresis;
+        for (int j = i; j < next.count; ++j)
+            shapeSample (next, j);
 
-        processAndSnap (ironDcBlockOut[ch], channel);
+        for (int j = i; j < pendingCount; ++j)
+            finishSample (*pending, j);
+
+        const auto values = next.count * static_cast<int> (LaneType::count);
+        VectorTanh::apply (next.biased, values);
+        VectorTanh::apply (next.bias, values);
+        VectorTanh::apply (next.plain, values);
+        pending = &next;
     }
+
+    if (pending != nullptr)
+        for (int i = 0; i < pending->count; ++i)
+            finishSample (*pending, i);
+
+    for (size_t lane = 0; lane < LaneType::count; ++lane)
+    {
+        ironEnvelope[lane] = Lanes::get (envelope, lane);
+        ironHysteresis[lane] = Lanes::get (hysteresis, lane);
+    }
+
+    input.store();
+    output.store();
 }
 
 void KorvaneAudioProcessor::processDrive (Block& block, int numChannels, float drive, float character)
@@ -584,14 +813,6 @@ float KorvaneAudioProcessor::meterScale (float level) noexcept
     return juce::jlimit (0.0f, 1.0f, (levelInDb (level) - meterFloorDb) / -meterFloorDb);
 }
 
-float KorvaneAudioProcessor::largestRms (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
-{
-    auto largest = 0.0f;
-    for (int ch = 0; ch < numChannels; ++ch)
-        largest = juce::jmax (largest, buffer.getRMSLevel (ch, 0, numSamples));
-    return largest;
-}
-
 float KorvaneAudioProcessor::largestMagnitude (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
 {
     auto largest = 0.0f;
@@ -627,22 +848,28 @@ void KorvaneAudioProcessor::updateMeter (MeterSide side, float rms, float peak, 
     side.peakLevel.store (side.peakHoldVal);
 }
 
-void KorvaneAudioProcessor::runEnvelopes (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+template <typename LaneType>
+float KorvaneAudioProcessor::runEnvelopes (const juce::AudioBuffer<float>& buffer, int numSamples)
 {
     const auto follow = [this] (float& envelope, float magnitude)
     {
         envelope = envelope + (envelope < magnitude ? envelopeAttackCoeff : envelopeReleaseCoeff) * (magnitude - envelope);
     };
 
+    // The output's sums of squares ride along, for the output meter.
+    std::array<double, LaneType::count> outputSums {};
+
     for (int i = 0; i < numSamples; ++i)
     {
         auto inputMagnitude = 0.0f;
         auto outputMagnitude = 0.0f;
 
-        for (int ch = 0; ch < numChannels; ++ch)
+        for (size_t ch = 0; ch < LaneType::count; ++ch)
         {
-            inputMagnitude = juce::jmax (inputMagnitude, std::abs (dryCopy.getSample (ch, i)));
-            outputMagnitude = juce::jmax (outputMagnitude, std::abs (buffer.getSample (ch, i)));
+            const auto output = buffer.getSample (static_cast<int> (ch), i);
+            inputMagnitude = juce::jmax (inputMagnitude, std::abs (dryCopy.getSample (static_cast<int> (ch), i)));
+            outputMagnitude = juce::jmax (outputMagnitude, std::abs (output));
+            outputSums[ch] += output * output;
         }
 
         follow (inputEnvelopeState, inputMagnitude);
@@ -653,7 +880,13 @@ void KorvaneAudioProcessor::runEnvelopes (const juce::AudioBuffer<float>& buffer
     outputEnvelopeState = juce::jlimit (0.0f, 1.0f, outputEnvelopeState);
     inputEnvelope.store (inputEnvelopeState);
     outputEnvelope.store (outputEnvelopeState);
+
+    auto largestRms = 0.0f;
+    for (const auto sum : outputSums)
+        largestRms = juce::jmax (largestRms, static_cast<float> (std::sqrt (sum / numSamples)));
+    return largestRms;
 }
+
 double KorvaneAudioProcessor::getTailLengthSeconds() const
 {
     return 0.0;

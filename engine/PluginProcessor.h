@@ -73,24 +73,29 @@ private:
     void updateFilters (double sampleRate, float tone, bool toneCustom);
     void updateTransformerFilters (double sampleRate, float iron);
 
+    struct TransformerLaw;
+
+    template <typename LaneType>
+    void processChannels (juce::AudioBuffer<float>& buffer, int numSamples, bool autoGainOn, float character);
     void rebuildOversampler (int numChannels, int maxBlockSize);
     void processOversampled (int numChannels, int numSamples, float iron, float drive, float character);
     void processTransformer (Block& block, int numChannels, double oversampledRate, float iron);
+    template <typename LaneType>
+    void transformLanes (float* const* channels, int numSamples, const TransformerLaw& law);
     void processDrive (Block& block, int numChannels, float drive, float character);
-    void runToneStage (FilterPair& stage, int numChannels, int numSamples);
 
     float makeupForBlock (float dryRms, float wetRms, int numSamples, float drive, float iron, bool autoGainOn);
     void mixIntoBuffer (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, float makeupDb);
 
     void updateMeter (MeterSide side, float rms, float peak, int numSamples);
-    void runEnvelopes (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
+    template <typename LaneType>
+    float runEnvelopes (const juce::AudioBuffer<float>& buffer, int numSamples);
 
     static void shareCoefficients (FilterPair& pair, const juce::dsp::IIR::Coefficients<float>::Ptr& coefficients);
     static float autoGainTarget (float dryRms, float wetRms, float drive);
     static float stepAutoGain (float delta, float target, int numSamples, float sampleRate);
     static float softClip (float y, float cap, float threshold, float sharpness) noexcept;
     static float meterScale (float level) noexcept;
-    static float largestRms (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
     static float largestMagnitude (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
 
     float inputEnvelopeState = 0.0f;
