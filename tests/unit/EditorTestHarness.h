@@ -2,6 +2,7 @@
 
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "ScopedTemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -70,23 +71,15 @@ class EditorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("korvane-editor-test-" + juce::String (juce::Random::getSystemRandom().nextInt64()), "", false);
-        ASSERT_TRUE (home.createDirectory());
-        rememberEnv ("HOME", savedHome);
-        rememberEnv ("XDG_CONFIG_HOME", savedConfig);
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-        ASSERT_TRUE (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).isAChildOf (home));
+        home.emplace();
+        ASSERT_TRUE (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).isAChildOf (home->getRoot()));
     }
 
     void TearDown() override
     {
         editor.reset();
         pumpMessages();
-        restoreEnv ("HOME", savedHome);
-        restoreEnv ("XDG_CONFIG_HOME", savedConfig);
-        home.deleteRecursively();
+        home.reset();
     }
 
     KorvaneAudioProcessorEditor& openEditor()
@@ -109,33 +102,9 @@ protected:
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
-    juce::File home;
+    std::optional<ScopedTemporaryHome> home;
     KorvaneAudioProcessor processor;
     std::unique_ptr<KorvaneAudioProcessorEditor> editor;
-
-private:
-    struct SavedEnv
-    {
-        bool present = false;
-        std::string value;
-    };
-
-    static void rememberEnv (const char* name, SavedEnv& saved)
-    {
-        const auto* value = std::getenv (name);
-        saved.present = value != nullptr;
-        saved.value = value != nullptr ? value : "";
-    }
-
-    static void restoreEnv (const char* name, const SavedEnv& saved)
-    {
-        if (saved.present)
-            setenv (name, saved.value.c_str(), 1);
-        else
-            unsetenv (name);
-    }
-
-    SavedEnv savedHome, savedConfig;
 };
 
 // Records what the engine tells its listeners, as the host's edit controller would see it.
