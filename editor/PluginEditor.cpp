@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "BinaryData.h"
+#include "LevelScale.h"
 #include "ParameterIds.h"
 
 #include <cmath>
@@ -42,16 +43,6 @@ const juce::String factoryItemPrefix { "Factory / " };
 int roundAway (float value)
 {
     return static_cast<int> (std::round (value));
-}
-
-// The normalised meter scale of a linear level: -60 dB and below is 0, full scale is 1.
-float meterScale (float level)
-{
-    if (! (level > 0.0f))
-        return 0.0f;
-
-    const auto db = juce::jmax (20.0f * std::log10 (level), -60.0f);
-    return juce::jlimit (0.0f, 1.0f, (db + 60.0f) / 60.0f);
 }
 
 juce::String oneDecimalDb (double value)
@@ -475,9 +466,9 @@ void KorvaneAudioProcessorEditor::paint (juce::Graphics& g)
         g.drawFittedText (text, box, juce::Justification::centred, 1);
     };
 
-    drawMeter (inMeterArea, audioProcessor.inputRmsLevel.load(), meterScale (audioProcessor.inputEnvelope.load()),
+    drawMeter (inMeterArea, audioProcessor.inputRmsLevel.load(), LevelScale::toMeter (audioProcessor.inputEnvelope.load()),
                meterHold[0], inputAccent, "IN");
-    drawMeter (outMeterArea, audioProcessor.outputRmsLevel.load(), meterScale (audioProcessor.outputEnvelope.load()),
+    drawMeter (outMeterArea, audioProcessor.outputRmsLevel.load(), LevelScale::toMeter (audioProcessor.outputEnvelope.load()),
                meterHold[1], outputAccent, "OUT");
     drawClipIndicator (inClipArea, clipHoldTicks[0] > 0, "CLIP");
     drawClipIndicator (outClipArea, clipHoldTicks[1] > 0, "CLIP");

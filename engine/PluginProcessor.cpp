@@ -2,6 +2,7 @@
 
 #include "BiquadKernel.h"
 #include "BoundedValueTreeReader.h"
+#include "LevelScale.h"
 #include "ParameterIds.h"
 #include "PluginEditor.h"
 #include "VectorTanh.h"
@@ -60,7 +61,6 @@ constexpr float meterRmsRiseSeconds = 0.005f;
 constexpr float meterRmsFallSeconds = 0.12f;
 constexpr float meterPeakFallSeconds = 0.05f;
 constexpr double meterPeakHoldSeconds = 0.25;
-constexpr float meterFloorDb = -60.0f;
 constexpr float autoGainRiseSeconds = 0.3f;
 constexpr float autoGainFallSeconds = 0.12f;
 constexpr float autoGainMaxDbPerSecond = 7.0f;
@@ -103,11 +103,6 @@ float flooredRate (double sampleRate)
 float frequencyCeiling (double sampleRate)
 {
     return (0.5f * static_cast<float> (sampleRate)) * 0.9f;
-}
-
-float levelInDb (float level)
-{
-    return level > 0.0f ? juce::jmax (20.0f * std::log10 (level), meterFloorDb) : meterFloorDb;
 }
 
 // Bitwise identity, so that a cached result is reused only where recomputing it would give the same bits.
@@ -723,7 +718,7 @@ float KorvaneAudioProcessor::autoGainTarget (float dryRms, float wetRms, float d
 
     maxDelta = juce::jlimit (8.0f, 14.0f, maxDelta);
 
-    const auto target = (levelInDb (dryRms) - levelInDb (wetRms)) * ratio;
+    const auto target = (LevelScale::toDb (dryRms) - LevelScale::toDb (wetRms)) * ratio;
     return target < 0.0f ? 0.0f : juce::jmin (target, maxDelta);
 }
 
@@ -808,11 +803,6 @@ void KorvaneAudioProcessor::mixIntoBuffer (juce::AudioBuffer<float>& buffer, int
     }
 }
 
-float KorvaneAudioProcessor::meterScale (float level) noexcept
-{
-    return juce::jlimit (0.0f, 1.0f, (levelInDb (level) - meterFloorDb) / -meterFloorDb);
-}
-
 float KorvaneAudioProcessor::largestMagnitude (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
 {
     auto largest = 0.0f;
@@ -824,8 +814,8 @@ float KorvaneAudioProcessor::largestMagnitude (const juce::AudioBuffer<float>& b
 void KorvaneAudioProcessor::updateMeter (MeterSide side, float rms, float peak, int numSamples)
 {
     const auto rate = flooredRate (getSampleRate());
-    const auto scaledRms = meterScale (rms);
-    const auto scaledPeak = meterScale (peak);
+    const auto scaledRms = LevelScale::toMeter (rms);
+    const auto scaledPeak = LevelScale::toMeter (peak);
 
     const auto rmsCoeff = onePoleCoefficient (scaledRms > side.rmsState ? meterRmsRiseSeconds : meterRmsFallSeconds, rate);
     side.rmsState = side.rmsState + rmsCoeff * (scaledRms - side.rmsState);

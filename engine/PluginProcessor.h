@@ -95,7 +95,6 @@ private:
     static float autoGainTarget (float dryRms, float wetRms, float drive);
     static float stepAutoGain (float delta, float target, int numSamples, float sampleRate);
     static float softClip (float y, float cap, float threshold, float sharpness) noexcept;
-    static float meterScale (float level) noexcept;
     static float largestMagnitude (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
 
     float inputEnvelopeState = 0.0f;
