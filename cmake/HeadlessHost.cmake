@@ -17,6 +17,7 @@ add_library(KorvaneHostCore STATIC
 
 target_include_directories(KorvaneHostCore PUBLIC
     "${CMAKE_SOURCE_DIR}/tools/host"
+    "${CMAKE_SOURCE_DIR}/tools/common"
     "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
 
 # The host drives the message loop itself while a view is open, which needs the framework's
@@ -63,7 +64,9 @@ set_target_properties(KorvaneHost PROPERTIES
 # The engine run in-process on a file, as the reference the hosted plug-in must match sample for
 # sample. It links the plug-in's own shared-code library, never the hosting build.
 add_executable(KorvaneReference "${CMAKE_SOURCE_DIR}/tools/reference/Main.cpp")
-target_include_directories(KorvaneReference PRIVATE "$<TARGET_PROPERTY:Korvane,INCLUDE_DIRECTORIES>")
+target_include_directories(KorvaneReference PRIVATE
+    "$<TARGET_PROPERTY:Korvane,INCLUDE_DIRECTORIES>"
+    "${CMAKE_SOURCE_DIR}/tools/common")
 target_compile_definitions(KorvaneReference PRIVATE "$<TARGET_PROPERTY:Korvane,COMPILE_DEFINITIONS>")
 target_link_libraries(KorvaneReference PRIVATE Korvane)
 set_target_properties(KorvaneReference PROPERTIES

@@ -4,6 +4,8 @@
 #include "OfflineRenderer.h"
 #include "PluginLoader.h"
 
+#include "WavFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace
@@ -21,35 +23,11 @@ struct Rendering
     int latency = -1;
 };
 
-bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
+juce::AudioBuffer<float> readOutput (const juce::File& file)
 {
-    auto stream = file.createOutputStream();
-    juce::WavAudioFormat format;
-
-    if (stream == nullptr)
-        return false;
-
-    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
-        stream.get(), sampleRate, static_cast<unsigned int> (buffer.getNumChannels()), floatBitDepth, {}, 0));
-
-    if (writer == nullptr)
-        return false;
-
-    stream.release();
-    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-}
-
-juce::AudioBuffer<float> readWav (const juce::File& file)
-{
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
-
-    if (reader == nullptr)
-        return {};
-
-    juce::AudioBuffer<float> buffer (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
-    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-    return buffer;
+    juce::AudioBuffer<float> buffer;
+    double sampleRate = 0.0;
+    return WavFile::read (file, buffer, sampleRate) ? buffer : juce::AudioBuffer<float>();
 }
 
 // The engine run in-process by a program of its own, which links the plug-in's code directly.
@@ -59,7 +37,7 @@ Rendering renderReference (const juce::AudioBuffer<float>& input, double sampleR
     const juce::TemporaryFile inputFile (".wav");
     const juce::TemporaryFile outputFile (".wav");
 
-    if (! writeFloatWav (inputFile.getFile(), input, sampleRate))
+    if (! WavFile::write (inputFile.getFile(), input, sampleRate, floatBitDepth))
         return {};
 
     juce::StringArray command { KORVANE_REFERENCE_PATH, "--in", inputFile.getFile().getFullPathName(),
@@ -81,7 +59,7 @@ Rendering renderReference (const juce::AudioBuffer<float>& input, double sampleR
     if (! process.waitForProcessToFinish (referenceTimeoutMs) || process.getExitCode() != 0)
         return {};
 
-    return { readWav (outputFile.getFile()), printed.fromFirstOccurrenceOf ("latency ", false, false).getIntValue() };
+    return { readOutput (outputFile.getFile()), printed.fromFirstOccurrenceOf ("latency ", false, false).getIntValue() };
 }
 
 // The built bundle loaded through the framework's VST3 hosting, as a DAW plays it.

@@ -9,6 +9,8 @@
 #include "PluginLoader.h"
 #include "Vst3Module.h"
 
+#include "WavFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <iostream>
@@ -61,25 +63,6 @@ bool applySetting (juce::AudioPluginInstance& instance, const Setting& setting)
     return true;
 }
 
-bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer)
-{
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-
-    if (stream == nullptr)
-        return false;
-
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
-        stream.get(), sampleRate, static_cast<unsigned int> (buffer.getNumChannels()), wavBitDepth, {}, 0));
-
-    if (writer == nullptr)
-        return false;
-
-    stream.release();
-    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-}
-
 juce::String formatLevels (const OfflineRenderer::Levels& levels)
 {
     return "peak " + juce::String (levels.peakDb, 2) + " dBFS, RMS " + juce::String (levels.rmsDb, 2) + " dBFS";
@@ -89,7 +72,7 @@ bool renderDemo (juce::AudioPluginInstance& instance, const juce::File& outDir)
 {
     const auto demo = DemoSignal::create (sampleRate, numChannels);
 
-    if (! writeWav (outDir.getChildFile ("demo-input.wav"), demo))
+    if (! WavFile::write (outDir.getChildFile ("demo-input.wav"), demo, sampleRate, wavBitDepth))
         return false;
 
     print ("Demo input: " + formatLevels (OfflineRenderer::measure (demo)) + "\n");
@@ -104,7 +87,7 @@ bool renderDemo (juce::AudioPluginInstance& instance, const juce::File& outDir)
         const auto output = OfflineRenderer::render (instance, demo, blockSize);
         const auto file = outDir.getChildFile (juce::String ("korvane-") + setting.fileName + ".wav");
 
-        if (! writeWav (file, output))
+        if (! WavFile::write (file, output, sampleRate, wavBitDepth))
             return false;
 
         print ("Rendered " + file.getFileName() + ": latency " + juce::String (instance.getLatencySamples())

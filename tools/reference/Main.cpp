@@ -6,6 +6,7 @@
 // Prints the latency the engine reports after preparation.
 
 #include "PluginProcessor.h"
+#include "WavFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -58,38 +59,6 @@ bool parse (int argc, char* argv[], Options& options)
     return options.input.existsAsFile() && options.output != juce::File() && options.blockSize > 0;
 }
 
-bool readWav (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate)
-{
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
-
-    if (reader == nullptr)
-        return false;
-
-    buffer.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
-    sampleRate = reader->sampleRate;
-    return reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-}
-
-bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
-{
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-    juce::WavAudioFormat format;
-
-    if (stream == nullptr)
-        return false;
-
-    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
-        stream.get(), sampleRate, static_cast<unsigned int> (buffer.getNumChannels()), floatBitDepth, {}, 0));
-
-    if (writer == nullptr)
-        return false;
-
-    stream.release();
-    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-}
-
 bool applyValues (KorvaneAudioProcessor& engine, const juce::StringPairArray& values)
 {
     for (const auto& name : values.getAllKeys())
@@ -138,7 +107,7 @@ int main (int argc, char* argv[])
     juce::AudioBuffer<float> audio;
     double sampleRate = 0.0;
 
-    if (! parse (argc, argv, options) || ! readWav (options.input, audio, sampleRate))
+    if (! parse (argc, argv, options) || ! WavFile::read (options.input, audio, sampleRate))
     {
         std::cerr << "usage: KorvaneReference --in <in.wav> --out <out.wav> --block <samples> "
                      "[--set <name>=<normalised>]... [--bypass]\n";
@@ -163,7 +132,7 @@ int main (int argc, char* argv[])
 
     process (engine, audio, options.blockSize, options.bypass);
 
-    if (! writeWav (options.output, audio, sampleRate))
+    if (! WavFile::write (options.output, audio, sampleRate, floatBitDepth))
         return 1;
 
     std::cout << "latency " << engine.getLatencySamples() << "\n";
