@@ -36,6 +36,10 @@ target_compile_definitions(Korvane PUBLIC
     ${KORVANE_JUCE_DEFINITIONS}
     "JucePlugin_PreferredChannelConfigurations={1, 1}, {2, 2}")
 
+# Every a * b + c of the signal chain rounds twice, as written; a fused multiply-add on a machine
+# that has one would change the sound in the last bits.
+target_compile_options(Korvane PUBLIC -ffp-contract=off)
+
 target_link_libraries(Korvane
     PRIVATE
         juce::juce_audio_utils

@@ -16,8 +16,8 @@ enum VarMarker
 };
 
 // Items read past the end of a cut-off array come for free in the format (each is an empty var),
-// so a little room beyond one item per byte keeps such arrays whole.
-constexpr juce::int64 itemsBeyondInputSize = 4096;
+// so room beyond one item per byte keeps such arrays whole, while memory stays bounded.
+constexpr juce::int64 itemsBeyondInputSize = 1 << 20;
 } // namespace
 
 juce::ValueTree BoundedValueTreeReader::read (const void* data, size_t numBytes)

@@ -17,7 +17,9 @@ public:
     /** Returns the tree, or an invalid tree when the bytes hold none or the input is refused. */
     static juce::ValueTree read (const void* data, size_t numBytes);
 
-    static constexpr int maxDepth = 128;
+    /** Deeper nesting is refused: the framework walks trees recursively, and this depth stays
+        well inside a small host thread's stack. */
+    static constexpr int maxDepth = 1024;
 
 private:
     BoundedValueTreeReader (const void* data, size_t numBytes);

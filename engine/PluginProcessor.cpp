@@ -22,15 +22,6 @@ const juce::Identifier paramType { "PARAM" };
 const juce::Identifier paramIdProperty { "id" };
 const juce::Identifier paramValueProperty { "value" };
 
-// A value that is not a number has no nearest legal value, and the framework would hand it to the
-// parameter as it is: such a child counts as one without a value, which sets the default.
-void removeValuesThatAreNotNumbers (juce::ValueTree& tree)
-{
-    for (auto child : tree)
-        if (child.hasProperty (paramValueProperty) && std::isnan (static_cast<float> (child[paramValueProperty])))
-            child.removeProperty (paramValueProperty, nullptr);
-}
-
 juce::String threeDecimals (float value, int)
 {
     return juce::String (value, 3);
@@ -941,6 +932,18 @@ void KorvaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
     removeValuesThatAreNotNumbers (tree);
     addChildrenForUnnamedParameters (tree);
     apvts.replaceState (tree);
+}
+
+void KorvaneAudioProcessor::removeValuesThatAreNotNumbers (juce::ValueTree& tree)
+{
+    // A value that is not a number has no nearest legal value, and the framework would hand it to
+    // the parameter as it is: such a parameter's child counts as one without a value, which sets
+    // the default. Children that name no parameter are kept as they came.
+    for (auto child : tree)
+        if (apvts.getParameter (child[paramIdProperty].toString()) != nullptr
+            && child.hasProperty (paramValueProperty)
+            && std::isnan (static_cast<float> (child[paramValueProperty])))
+            child.removeProperty (paramValueProperty, nullptr);
 }
 
 void KorvaneAudioProcessor::addChildrenForUnnamedParameters (juce::ValueTree& tree)

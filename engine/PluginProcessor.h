@@ -66,6 +66,7 @@ private:
         std::atomic<float>& peakLevel;
     };
 
+    void removeValuesThatAreNotNumbers (juce::ValueTree& tree);
     void addChildrenForUnnamedParameters (juce::ValueTree& tree);
 
     float parameterValue (const char* id, float fallback) const noexcept;

@@ -115,6 +115,16 @@ TEST (BoundedValueTreeReader, HostileValuesAreBounded)
 
     const unsigned char hugeArray[] = { 'A', 0, 1, 1, 'a', 0, 0x01, 0x10, 7, 0x04, 0xFF, 0xFF, 0xFF, 0x7F };
     EXPECT_FALSE (BoundedValueTreeReader::read (hugeArray, sizeof (hugeArray)).isValid());
+
+    // A cut-off array that promises 20,000 items reads as that many empty values, as the framework has it.
+    const unsigned char cutArray[] = { 'A', 0, 0x01, 0x01, 'a', 0, 0x01, 0x04, 7, 0x02, 0x20, 0x4E };
+    const juce::MemoryBlock cutBlock (cutArray, sizeof (cutArray));
+    const auto expected = frameworkRead (cutBlock, cutBlock.getSize());
+    const auto actual = BoundedValueTreeReader::read (cutArray, sizeof (cutArray));
+    ASSERT_TRUE (actual.isValid());
+    ASSERT_NE (actual["a"].getArray(), nullptr);
+    EXPECT_EQ (actual["a"].getArray()->size(), 20000);
+    EXPECT_TRUE (actual.isEquivalentTo (expected));
 }
 
 TEST (BoundedValueTreeReader, DeepNestingIsRefusedAndShallowNestingKept)
@@ -138,6 +148,38 @@ TEST (BoundedValueTreeReader, DeepNestingIsRefusedAndShallowNestingKept)
         nestedArrays.writeCompressedInt (1);
     }
     EXPECT_FALSE (BoundedValueTreeReader::read (nestedArrays.getData(), nestedArrays.getDataSize()).isValid());
+}
+
+// Hosts may restore a state on a thread with a small stack; the deepest tree the reader accepts
+// must still read, restore and save there.
+TEST (BoundedValueTreeReader, DeepestAcceptedTreeIsSafeOnASmallThreadStack)
+{
+    struct Restorer final : juce::Thread
+    {
+        Restorer() : juce::Thread ("restore", 512 * 1024) {}
+
+        void run() override
+        {
+            const auto deepest = nestedNodes (BoundedValueTreeReader::maxDepth);
+            const auto tooDeep = nestedNodes (BoundedValueTreeReader::maxDepth + 2);
+            KorvaneAudioProcessor processor;
+            processor.setStateInformation (tooDeep.getData(), static_cast<int> (tooDeep.getSize()));
+            refusedTooDeep = processor.apvts.copyState().hasType ("Parameters");
+            processor.setStateInformation (deepest.getData(), static_cast<int> (deepest.getSize()));
+            juce::MemoryBlock saved;
+            processor.getStateInformation (saved);
+            savedDeepest = saved.getSize() > deepest.getSize();
+        }
+
+        bool refusedTooDeep = false;
+        bool savedDeepest = false;
+    };
+
+    Restorer restorer;
+    ASSERT_TRUE (restorer.startThread());
+    ASSERT_TRUE (restorer.waitForThreadToExit (60000));
+    EXPECT_TRUE (restorer.refusedTooDeep);
+    EXPECT_TRUE (restorer.savedDeepest);
 }
 
 TEST (BoundedValueTreeReader, RandomBytesNeverCrash)

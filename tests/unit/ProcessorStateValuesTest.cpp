@@ -55,4 +55,27 @@ TEST (ProcessorStateValues, ValuesThatAreNotNumbersSetTheDefaultAndInfinitiesThe
         EXPECT_FLOAT_EQ (static_cast<float> (savedTree.getChildWithProperty ("id", ParameterIds::drive)["value"]), c.expectedDrive);
     }
 }
+
+TEST (ProcessorStateValues, ForeignChildKeepsAValueThatIsNotANumber)
+{
+    juce::ValueTree foreign { "Extra" };
+    foreign.setProperty ("id", "notAParameter", nullptr);
+    foreign.setProperty ("value", std::numeric_limits<double>::quiet_NaN(), nullptr);
+    juce::ValueTree tree { "Parameters" };
+    tree.appendChild (foreign, nullptr);
+
+    juce::MemoryBlock state;
+    {
+        juce::MemoryOutputStream stream (state, false);
+        tree.writeToStream (stream);
+    }
+
+    KorvaneAudioProcessor processor;
+    processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    const auto savedTree = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+    EXPECT_TRUE (std::isnan (static_cast<double> (savedTree.getChildWithName ("Extra")["value"])));
+}
 } // namespace
