@@ -130,6 +130,48 @@ TEST_F (EditorPainting, SnapshotShowsScaleMetersAndClipLamps)
                             [] (juce::Colour c) { return c.getRed() > c.getBlue() + 60; }), 0);
 }
 
+TEST_F (EditorPainting, ScaleTicksAndMarkersFallOnTheirDesignUnits)
+{
+    processor.inputRmsLevel = 1.0f;
+    auto& e = openEditor();
+    Access::stopTimer (e);
+    Access::meterHold (e) = { 0.0f, 0.0f };
+
+    // Rendered at the inverse of the window's scale, one pixel is one design unit.
+    const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f / 0.85f);
+
+    const auto isRed = [] (juce::Colour c) { return c.getRed() > 150 && c.getGreen() < 80 && c.getBlue() < 80; };
+    const auto isWhite = [] (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200; };
+    const auto isTeal = [] (juce::Colour c) { return c.getGreen() > 120 && c.getRed() < 80; };
+    const auto isTickGrey = [] (juce::Colour c) { return c.getBrightness() > 0.3f; };
+    const auto isFaintTick = [] (juce::Colour c) { return c.getBrightness() > 0.17f; };
+
+    struct Run
+    {
+        const char* what;
+        int y, firstX, lastX;
+        std::function<bool (juce::Colour)> matches;
+    };
+
+    // Each run must match from firstX to lastX and not one unit either side.
+    const std::vector<Run> runs {
+        { "0 dB tick", 274, 885, 887, isRed },
+        { "-18 dB tick", 274, 641, 642, isTickGrey },
+        { "-36 dB tick", 274, 399, 399, isFaintTick },
+        { "input hold marker at 0", 262, 75, 76, isTeal },
+        { "input level marker at 1", 262, 883, 884, isWhite },
+    };
+
+    for (const auto& run : runs)
+    {
+        SCOPED_TRACE (run.what);
+        for (int x = run.firstX; x <= run.lastX; ++x)
+            EXPECT_TRUE (run.matches (image.getPixelAt (x, run.y))) << "x " << x << " " << image.getPixelAt (x, run.y).toDisplayString (true);
+        EXPECT_FALSE (run.matches (image.getPixelAt (run.firstX - 1, run.y))) << image.getPixelAt (run.firstX - 1, run.y).toDisplayString (true);
+        EXPECT_FALSE (run.matches (image.getPixelAt (run.lastX + 1, run.y))) << image.getPixelAt (run.lastX + 1, run.y).toDisplayString (true);
+    }
+}
+
 TEST_F (EditorPainting, ClippingLampsGoDarkWhenTheCountersRunOut)
 {
     processor.outputPeakLevel = 1.0f;
