@@ -87,6 +87,33 @@ TEST_F (EditorPainting, TextureIsTheSameEveryTimeWithScanLinesOnEveryThirdRow)
     }
 }
 
+TEST_F (EditorPainting, TextureBlendsTheDiagonalGradientWithTwelvePercentNoise)
+{
+    auto& e = openEditor();
+    const auto& texture = Access::texture (e);
+    const auto noise = Access::noise (816, 282);
+
+    // Two rows without a scan line, at the gradient's two ends: 88 % gradient plus 12 % noise grey.
+    struct Corner
+    {
+        int x, y;
+        juce::Colour gradient;
+    };
+
+    for (const auto& corner : { Corner { 0, 1, juce::Colour { 0xff1a1e24 } }, Corner { 815, 281, juce::Colour { 0xff0a0c10 } } })
+    {
+        SCOPED_TRACE (juce::String (corner.x) + ", " + juce::String (corner.y));
+        const auto grey = static_cast<float> (noise.getPixelAt (corner.x, corner.y).getRed());
+        const auto pixel = texture.getPixelAt (corner.x, corner.y);
+        const auto expected = [&] (juce::uint8 channel) { return 0.88f * static_cast<float> (channel) + 0.12f * grey; };
+
+        EXPECT_NEAR (pixel.getRed(), expected (corner.gradient.getRed()), 1.5f);
+        EXPECT_NEAR (pixel.getGreen(), expected (corner.gradient.getGreen()), 1.5f);
+        EXPECT_NEAR (pixel.getBlue(), expected (corner.gradient.getBlue()), 1.5f);
+        EXPECT_EQ (pixel.getAlpha(), 255);
+    }
+}
+
 TEST_F (EditorPainting, WindowWithoutAreaKeepsTheTexture)
 {
     auto& e = openEditor();
