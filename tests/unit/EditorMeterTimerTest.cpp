@@ -15,6 +15,28 @@ protected:
         return e;
     }
 
+    // Collects the areas that the editor asks to have repainted, in window pixels.
+    struct RepaintRecorder final : public juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { wholeWindow = true; return false; }
+        bool invalidate (const juce::Rectangle<int>& area) override { areas.push_back (area); return false; }
+        void releaseResources() override {}
+
+        std::vector<juce::Rectangle<int>> areas;
+        bool wholeWindow = false;
+    };
+
+    RepaintRecorder& recordRepaints (KorvaneAudioProcessorEditor& e)
+    {
+        e.setVisible (true);
+        auto recorder = std::make_unique<RepaintRecorder>();
+        auto& recorded = *recorder;
+        e.setCachedComponentImage (recorder.release());
+        recorded.wholeWindow = false; // installing it asks for one full repaint
+        return recorded;
+    }
+
     void ticks (KorvaneAudioProcessorEditor& e, int count)
     {
         for (int i = 0; i < count; ++i)
@@ -124,4 +146,23 @@ TEST_F (EditorMeterTimer, ClearedLampLightsAgainOnTheNextTickWhileStillClipping)
     EXPECT_EQ (counters[0], 0);
     Access::tick (e);
     EXPECT_EQ (counters[0], 90);
+}
+
+TEST_F (EditorMeterTimer, TicksAndPressesRepaintOnlyTheMeterAreasInWindowPixels)
+{
+    auto& e = openStoppedEditor();
+    auto& recorder = recordRepaints (e);
+
+    using R = juce::Rectangle<int>;
+    const R inMeter { 24, 218, 734, 14 }, outMeter { 24, 243, 734, 14 }, scale { 24, 231, 734, 12 };
+    const R inClip { 763, 218, 29, 14 }, outClip { 763, 243, 29, 14 };
+
+    Access::tick (e);
+    EXPECT_EQ (recorder.areas, (std::vector<R> { inMeter, outMeter, scale, inClip, outClip }));
+
+    recorder.areas.clear();
+    e.mouseDown (mouseEvent (e, { 770.0f, 250.0f }, juce::ModifierKeys::leftButtonModifier));
+    e.mouseDown (mouseEvent (e, { 400.0f, 150.0f }, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_EQ (recorder.areas, (std::vector<R> { outClip }));
+    EXPECT_FALSE (recorder.wholeWindow);
 }

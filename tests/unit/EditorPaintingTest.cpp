@@ -87,6 +87,33 @@ TEST_F (EditorPainting, TextureIsTheSameEveryTimeWithScanLinesOnEveryThirdRow)
     }
 }
 
+TEST_F (EditorPainting, TextureBlendsTheDiagonalGradientWithTwelvePercentNoise)
+{
+    auto& e = openEditor();
+    const auto& texture = Access::texture (e);
+    const auto noise = Access::noise (816, 282);
+
+    // Two rows without a scan line, at the gradient's two ends: 88 % gradient plus 12 % noise grey.
+    struct Corner
+    {
+        int x, y;
+        juce::Colour gradient;
+    };
+
+    for (const auto& corner : { Corner { 0, 1, juce::Colour { 0xff1a1e24 } }, Corner { 815, 281, juce::Colour { 0xff0a0c10 } } })
+    {
+        SCOPED_TRACE (juce::String (corner.x) + ", " + juce::String (corner.y));
+        const auto grey = static_cast<float> (noise.getPixelAt (corner.x, corner.y).getRed());
+        const auto pixel = texture.getPixelAt (corner.x, corner.y);
+        const auto expected = [&] (juce::uint8 channel) { return 0.88f * static_cast<float> (channel) + 0.12f * grey; };
+
+        EXPECT_NEAR (pixel.getRed(), expected (corner.gradient.getRed()), 1.5f);
+        EXPECT_NEAR (pixel.getGreen(), expected (corner.gradient.getGreen()), 1.5f);
+        EXPECT_NEAR (pixel.getBlue(), expected (corner.gradient.getBlue()), 1.5f);
+        EXPECT_EQ (pixel.getAlpha(), 255);
+    }
+}
+
 TEST_F (EditorPainting, WindowWithoutAreaKeepsTheTexture)
 {
     auto& e = openEditor();
@@ -128,6 +155,48 @@ TEST_F (EditorPainting, SnapshotShowsScaleMetersAndClipLamps)
     const auto outBarY = toWindow ({ 0, 294, 1, 1 }).getY();
     EXPECT_EQ (countPixels (image, toWindow ({ 100, 0, 300, 1 }).withY (outBarY),
                             [] (juce::Colour c) { return c.getRed() > c.getBlue() + 60; }), 0);
+}
+
+TEST_F (EditorPainting, ScaleTicksAndMarkersFallOnTheirDesignUnits)
+{
+    processor.inputRmsLevel = 1.0f;
+    auto& e = openEditor();
+    Access::stopTimer (e);
+    Access::meterHold (e) = { 0.0f, 0.0f };
+
+    // Rendered at the inverse of the window's scale, one pixel is one design unit.
+    const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f / 0.85f);
+
+    const auto isRed = [] (juce::Colour c) { return c.getRed() > 150 && c.getGreen() < 80 && c.getBlue() < 80; };
+    const auto isWhite = [] (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200; };
+    const auto isTeal = [] (juce::Colour c) { return c.getGreen() > 120 && c.getRed() < 80; };
+    const auto isTickGrey = [] (juce::Colour c) { return c.getBrightness() > 0.3f; };
+    const auto isFaintTick = [] (juce::Colour c) { return c.getBrightness() > 0.17f; };
+
+    struct Run
+    {
+        const char* what;
+        int y, firstX, lastX;
+        std::function<bool (juce::Colour)> matches;
+    };
+
+    // Each run must match from firstX to lastX and not one unit either side.
+    const std::vector<Run> runs {
+        { "0 dB tick", 274, 885, 887, isRed },
+        { "-18 dB tick", 274, 641, 642, isTickGrey },
+        { "-36 dB tick", 274, 399, 399, isFaintTick },
+        { "input hold marker at 0", 262, 75, 76, isTeal },
+        { "input level marker at 1", 262, 883, 884, isWhite },
+    };
+
+    for (const auto& run : runs)
+    {
+        SCOPED_TRACE (run.what);
+        for (int x = run.firstX; x <= run.lastX; ++x)
+            EXPECT_TRUE (run.matches (image.getPixelAt (x, run.y))) << "x " << x << " " << image.getPixelAt (x, run.y).toDisplayString (true);
+        EXPECT_FALSE (run.matches (image.getPixelAt (run.firstX - 1, run.y))) << image.getPixelAt (run.firstX - 1, run.y).toDisplayString (true);
+        EXPECT_FALSE (run.matches (image.getPixelAt (run.lastX + 1, run.y))) << image.getPixelAt (run.lastX + 1, run.y).toDisplayString (true);
+    }
 }
 
 TEST_F (EditorPainting, ClippingLampsGoDarkWhenTheCountersRunOut)

@@ -121,6 +121,7 @@ TEST_F (EditorPresetRow, DeleteRefusesFactoryItems)
     auto* dialog = frontDialog();
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getName(), "Delete Preset");
+    EXPECT_EQ (dialog->getAlertType(), juce::MessageBoxIconType::InfoIcon);
     EXPECT_EQ (dialogMessage (*dialog), "Factory presets cannot be deleted.");
     ASSERT_EQ (dialog->getNumButtons(), 1);
     EXPECT_EQ (dialog->getButton (0)->getButtonText(), "OK");
@@ -139,10 +140,16 @@ TEST_F (EditorPresetRow, SaveDialogStoresTheTrimmedName)
     auto* dialog = frontDialog();
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getName(), "Save Preset");
+    EXPECT_EQ (dialog->getAlertType(), juce::MessageBoxIconType::QuestionIcon);
     EXPECT_EQ (dialog->getWidth(), 420);
     EXPECT_EQ (dialog->getHeight(), 180);
     ASSERT_NE (dialog->getTextEditor ("name"), nullptr);
     EXPECT_EQ (dialog->getTextEditor ("name")->getPasswordCharacter(), 0);
+
+    // Unlike the delete dialog's, neither button answers a key of its own.
+    for (const auto* buttonName : { "Save", "Cancel" })
+        for (const auto key : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey })
+            EXPECT_FALSE (dialog->getButton (buttonName)->isRegisteredForShortcut (juce::KeyPress (key))) << buttonName;
 
     setParameter (ParameterIds::drive, 9.0f);
     dialog->getTextEditor ("name")->setText ("  Warm  ");
@@ -188,6 +195,7 @@ TEST_F (EditorPresetRow, DeleteDialogConfirmsWithReturnAndCancelsWithEscape)
     auto* dialog = frontDialog();
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getName(), "Delete Preset");
+    EXPECT_EQ (dialog->getAlertType(), juce::MessageBoxIconType::WarningIcon);
     EXPECT_EQ (dialogMessage (*dialog), juce::String (juce::CharPointer_UTF8 ("Delete \"Warm\" \xe2\x80\x94 Are you sure?")));
     EXPECT_EQ (dialog->getWidth(), 420);
     EXPECT_EQ (dialog->getHeight(), 180);
