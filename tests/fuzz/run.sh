@@ -31,6 +31,8 @@ if [ "${#regressions[@]}" -gt 0 ]; then
 fi
 
 # New inputs go to a working corpus in the build folder; the seeds in the repository stay as they are.
+# A fixed seed makes a run from a fresh clone repeat what a faster machine already explored;
+# KORVANE_FUZZ_SEED=0 lets libFuzzer pick one.
 mkdir -p "$build/corpus" "$build/artifacts"
-"$fuzzer" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 -max_len=8192 \
+"$fuzzer" "${options[@]}" -seed="${KORVANE_FUZZ_SEED:-1}" -max_total_time="$seconds" -print_final_stats=1 -max_len=8192 \
     -artifact_prefix="$build/artifacts/" "$build/corpus" "$here/corpus" "$here/regressions"
