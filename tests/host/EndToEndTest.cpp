@@ -14,6 +14,7 @@ constexpr double signalSeconds = 0.4;
 constexpr float sampleTolerance = 1.0e-6f;
 constexpr int referenceTimeoutMs = 60000;
 constexpr int floatBitDepth = 32;
+constexpr int oversamplerWholeSampleLatency = 3;
 
 using ParameterValues = std::vector<std::pair<juce::String, float>>;
 
@@ -138,6 +139,7 @@ TEST (HostEndToEnd, HostedPlugInSoundsExactlyLikeTheEngineInProcess)
             ASSERT_GT (reference.output.getNumSamples(), 0);
             ASSERT_GE (reference.latency, 0);
             EXPECT_EQ (hosted.latency, reference.latency);
+            EXPECT_EQ (hosted.latency, oversamplerWholeSampleLatency);
             EXPECT_LE (largestDifference (hosted.output, reference.output), sampleTolerance);
         }
     }
