@@ -833,7 +833,7 @@ void KorvaneAudioProcessor::mixIntoBuffer (juce::AudioBuffer<float>& buffer, int
                     out[i] = juce::jlimit (-clipCeilingLinear, clipCeilingLinear, y);
                     kneeIndices[numKnee] = i;
                     kneeInputs[numKnee] = y;
-                    numKnee += std::abs (y) > clipThresholdLinear ? 1 : 0;
+                    numKnee += std::abs (y) > clipThresholdLinear ? size_t { 1 } : size_t { 0 };
                     ++i;
                 }
                 while (settled && i < end && sameBits (readMixTarget(), mixTarget));
