@@ -2,6 +2,7 @@
 
 #include "BiquadKernel.h"
 #include "BoundedValueTreeReader.h"
+#include "DelayKernel.h"
 #include "LevelScale.h"
 #include "ParameterIds.h"
 #include "PluginEditor.h"
@@ -750,47 +751,90 @@ float KorvaneAudioProcessor::softClip (float y, float cap, float threshold, floa
     return juce::jlimit (-cap, cap, y);
 }
 
+bool KorvaneAudioProcessor::stepMixGains (float mixTarget, float outputTarget, float makeupDb) noexcept
+{
+    const auto before = std::array<float, 3> { mixSmoothed, outputGainSmoothed, makeupGainSmoothed };
+    auto cachesHeld = true;
+
+    mixSmoothed += (mixTarget - mixSmoothed) * mixSmoothingCoeff;
+    outputGainSmoothed += (outputTarget - outputGainSmoothed) * outputSmoothingCoeff;
+
+    const auto angle = mixSmoothed * halfPi;
+    if (! sameBits (angle, lastMixAngle))
+    {
+        lastMixAngle = angle;
+        lastMixSin = std::sin (angle);
+        lastMixCos = std::cos (angle);
+        cachesHeld = false;
+    }
+
+    const auto mDb = (lastMixSin * lastMixSin) * makeupDb;
+    if (! sameBits (mDb, lastMakeupDb))
+    {
+        lastMakeupDb = mDb;
+        lastMakeupTarget = juce::Decibels::decibelsToGain (mDb);
+        cachesHeld = false;
+    }
+
+    makeupGainSmoothed += (lastMakeupTarget - makeupGainSmoothed) * outputSmoothingCoeff;
+
+    return cachesHeld && sameBits (before[0], mixSmoothed) && sameBits (before[1], outputGainSmoothed)
+           && sameBits (before[2], makeupGainSmoothed);
+}
+
 void KorvaneAudioProcessor::mixIntoBuffer (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, float makeupDb)
 {
     const auto outputTarget = juce::Decibels::decibelsToGain (parameterValue (ParameterIds::output, 0.0f));
     const auto* mixValue = apvts.getRawParameterValue (ParameterIds::mix);
+    const auto readMixTarget = [mixValue] { return mixValue != nullptr ? mixValue->load() * 0.01f : 1.0f; };
+
+    // Which samples reach the clip's knee follows the signal, so a branch on it per sample is
+    // mispredicted often: the mix marks them, and only those take the knee's exponential afterwards.
+    constexpr int chunk = 256;
+    std::array<int, chunk> kneeIndices;
+    std::array<float, chunk> kneeInputs;
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
         const auto* dry = dryCopy.getReadPointer (ch);
         const auto* wet = wetCopy.getReadPointer (ch);
         auto* out = buffer.getWritePointer (ch);
-        auto& line = dryDelay[static_cast<size_t> (ch)];
+        DelayKernel delay (dryDelay[static_cast<size_t> (ch)], 0);
 
-        for (int i = 0; i < numSamples; ++i)
+        for (int start = 0; start < numSamples; start += chunk)
         {
-            const auto mixTarget = mixValue != nullptr ? mixValue->load() * 0.01f : 1.0f;
-            mixSmoothed += (mixTarget - mixSmoothed) * mixSmoothingCoeff;
-            outputGainSmoothed += (outputTarget - outputGainSmoothed) * outputSmoothingCoeff;
+            const auto end = juce::jmin (numSamples, start + chunk);
+            size_t numKnee = 0;
 
-            line.pushSample (0, dry[i]);
-            const auto delayedDry = line.popSample (0);
-
-            const auto angle = mixSmoothed * halfPi;
-            if (! sameBits (angle, lastMixAngle))
+            for (int i = start; i < end;)
             {
-                lastMixAngle = angle;
-                lastMixSin = std::sin (angle);
-                lastMixCos = std::cos (angle);
+                const auto mixTarget = readMixTarget();
+                const auto settled = stepMixGains (mixTarget, outputTarget, makeupDb);
+                const auto dryGain = lastMixCos;
+                const auto wetGain = lastMixSin;
+                const auto makeupGain = makeupGainSmoothed;
+                const auto outputGain = outputGainSmoothed;
+
+                // A step that changed no gain leaves every later step unchanged too, while the
+                // mix target holds: those samples need no recurrence, only their own arithmetic.
+                do
+                {
+                    const auto delayedDry = delay.processSample (dry[i]);
+                    const auto y = (dryGain * delayedDry + (wet[i] * makeupGain) * wetGain) * outputGain;
+                    out[i] = juce::jlimit (-clipCeilingLinear, clipCeilingLinear, y);
+                    kneeIndices[numKnee] = i;
+                    kneeInputs[numKnee] = y;
+                    numKnee += std::abs (y) > clipThresholdLinear ? size_t { 1 } : size_t { 0 };
+                    ++i;
+                }
+                while (settled && i < end && sameBits (readMixTarget(), mixTarget));
             }
 
-            const auto mDb = (lastMixSin * lastMixSin) * makeupDb;
-            if (! sameBits (mDb, lastMakeupDb))
-            {
-                lastMakeupDb = mDb;
-                lastMakeupTarget = juce::Decibels::decibelsToGain (mDb);
-            }
-
-            makeupGainSmoothed += (lastMakeupTarget - makeupGainSmoothed) * outputSmoothingCoeff;
-
-            const auto y = (lastMixCos * delayedDry + (wet[i] * makeupGainSmoothed) * lastMixSin) * outputGainSmoothed;
-            out[i] = softClip (y, clipCeilingLinear, clipThresholdLinear, clipKneeSharpness);
+            for (size_t k = 0; k < numKnee; ++k)
+                out[kneeIndices[k]] = softClip (kneeInputs[k], clipCeilingLinear, clipThresholdLinear, clipKneeSharpness);
         }
+
+        delay.store();
     }
 }
 

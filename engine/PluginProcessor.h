@@ -86,6 +86,7 @@ private:
     void processDrive (Block& block, int numChannels, float drive, float character);
 
     float makeupForBlock (float dryRms, float wetRms, int numSamples, float drive, float iron, bool autoGainOn);
+    bool stepMixGains (float mixTarget, float outputTarget, float makeupDb) noexcept;
     void mixIntoBuffer (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, float makeupDb);
 
     void updateMeter (MeterSide side, float rms, float peak, int numSamples);
