@@ -513,8 +513,9 @@ void KorvaneAudioProcessor::processOversampled (int numChannels, int numSamples,
     updateTransformerFilters (oversampledRate, iron);
     const auto stageIron = parameterValue (ParameterIds::iron, 0.0f);
 
-    // A host block longer than the oversampler's buffers goes through in segments; every stage in here
-    // is a running filter or works sample by sample, so the segments join seamlessly.
+    // A host block longer than the oversampler's buffers goes through in segments rather than
+    // overrunning them; every stage in here carries its state across, so the segments join up to the
+    // filters' snapping of tiny states to zero, which now also happens at each segment's end.
     Block wet { wetCopy.getArrayOfWritePointers(), static_cast<size_t> (numChannels), static_cast<size_t> (numSamples) };
     const auto segmentLength = static_cast<size_t> (oversamplerBlockSize);
 
