@@ -82,8 +82,11 @@ void PresetManager::refreshUserList()
         return byUpperCase != 0 ? byUpperCase < 0 : a.getFullPathName().compare (b.getFullPathName()) < 0;
     });
 
+    // A file that its listed name would not lead back to (".korvane" listed as itself, "..korvane"
+    // as ".") could be neither loaded nor deleted from the menu.
     for (const auto& file : files)
-        userNames.add (file.getFileNameWithoutExtension());
+        if (const auto name = file.getFileNameWithoutExtension(); fileInFolder (name) == file)
+            userNames.add (name);
 }
 
 void PresetManager::loadFactoryPreset (const juce::String& name)
@@ -112,7 +115,7 @@ void PresetManager::loadFactoryPreset (const juce::String& name)
 
 void PresetManager::loadUserPreset (const juce::String& name)
 {
-    const auto file = fileForPreset (name);
+    const auto file = fileInFolder (name);
 
     if (file == juce::File())
         return;
@@ -132,7 +135,9 @@ void PresetManager::loadUserPreset (const juce::String& name)
 
 bool PresetManager::saveUserPreset (const juce::String& name)
 {
-    const auto file = fileForPreset (name);
+    // A typed name must also be safe and portable as a file name; a listed one need only name a
+    // file in the folder.
+    const auto file = isSafeNewPresetName (name) ? fileInFolder (name) : juce::File();
 
     if (file == juce::File())
         return false;
@@ -152,7 +157,7 @@ bool PresetManager::saveUserPreset (const juce::String& name)
 
 bool PresetManager::deleteUserPreset (const juce::String& name)
 {
-    const auto file = fileForPreset (name);
+    const auto file = fileInFolder (name);
 
     if (file == juce::File() || ! file.existsAsFile())
         return false;
@@ -162,9 +167,9 @@ bool PresetManager::deleteUserPreset (const juce::String& name)
     return deleted;
 }
 
-bool PresetManager::isSafePresetName (const juce::String& name)
+bool PresetManager::isSafeNewPresetName (const juce::String& name)
 {
-    if (name.isEmpty() || name == "." || name == ".." || name.startsWithChar ('~'))
+    if (name.startsWithChar ('~'))
         return false;
 
     for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
@@ -178,12 +183,16 @@ bool PresetManager::isSafePresetName (const juce::String& name)
     return true;
 }
 
-juce::File PresetManager::fileForPreset (const juce::String& name) const
+juce::File PresetManager::fileInFolder (const juce::String& name) const
 {
-    // A name is typed by the user: it must never reach a file outside the preset folder.
-    if (! isSafePresetName (name))
+    // No name may reach a file outside the preset folder. The name is taken literally, as the
+    // listing made it from a file name (getChildFile would read a leading "~" as another home
+    // folder), and must come out as exactly that file name directly in the folder.
+    if (name.isEmpty() || name == "." || name == "..")
         return {};
 
-    const auto file = presetFolder.getChildFile (name + fileExtension);
-    return file.getParentDirectory() == presetFolder ? file : juce::File();
+    const auto fileName = name + fileExtension;
+    const juce::File file { presetFolder.getFullPathName() + juce::File::getSeparatorString() + fileName };
+
+    return file.getParentDirectory() == presetFolder && file.getFileName() == fileName ? file : juce::File();
 }

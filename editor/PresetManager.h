@@ -10,8 +10,10 @@
     The preset library: the factory presets built into the plug-in and the user presets stored as
     files, one per preset, directly in the per-user preset folder.
 
-    Every operation runs on the message thread. A user preset name always names exactly one file in
-    the preset folder: names that could lead anywhere else are refused.
+    Every operation runs on the message thread. A user preset name always names exactly one file
+    directly in the preset folder: names that could lead anywhere else are refused. Saving also
+    refuses names that are unsafe or unportable as file names, while loading and deleting accept
+    every name the listing can produce.
 */
 class PresetManager final
 {
@@ -52,8 +54,8 @@ public:
 private:
     std::vector<juce::NamedValueSet> factoryValues;
 
-    static bool isSafePresetName (const juce::String& name);
-    juce::File fileForPreset (const juce::String& name) const;
+    static bool isSafeNewPresetName (const juce::String& name);
+    juce::File fileInFolder (const juce::String& name) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

@@ -1,6 +1,8 @@
 #include "EditorTestHarness.h"
 #include "ParameterIds.h"
 
+#include <utility>
+
 using Access = KorvaneEditorTestAccess;
 
 namespace
@@ -14,10 +16,16 @@ protected:
         const auto before = parameterValue (ParameterIds::drive);
         setParameter (ParameterIds::drive, drive);
         ASSERT_TRUE (presetFolder().createDirectory());
-        juce::FileOutputStream out { presetFolder().getChildFile (name + ".korvane") };
+        juce::FileOutputStream out { presetFile (name) };
         ASSERT_TRUE (out.openedOk());
         processor.apvts.copyState().writeToStream (out);
         setParameter (ParameterIds::drive, before);
+    }
+
+    // Taken literally, as a file manager would name it: getChildFile would read a leading "~" as a home folder.
+    juce::File presetFile (const juce::String& name) const
+    {
+        return juce::File (presetFolder().getFullPathName() + "/" + name + ".korvane");
     }
 
     static juce::AlertWindow* frontDialog()
@@ -244,4 +252,37 @@ TEST_F (EditorPresetRow, OpenDeleteDialogIsFreedOnceWhenTheFrameworkShutsDown)
 
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
     EXPECT_TRUE (presetFolder().getChildFile ("Warm.korvane").existsAsFile());
+}
+
+TEST_F (EditorPresetRow, PresetsWithUnusualFileNamesLoadAndDeleteFromTheRow)
+{
+    // Files put in the folder by other means, in listing order; the save dialog would refuse these names.
+    const std::pair<juce::String, float> presets[] { { "a\\b", 8.0f }, { "tab\tname", 9.0f }, { "~tilde", 10.0f } };
+
+    for (const auto& [name, drive] : presets)
+        writeUserPreset (name, drive);
+
+    auto& e = openEditor();
+    auto& combo = Access::presetCombo (e);
+    ASSERT_EQ (combo.getNumItems(), 20);
+
+    // Each in turn is the first user item: choose it, then delete it with "Yes".
+    for (const auto& [name, drive] : presets)
+    {
+        SCOPED_TRACE (name.quoted());
+        ASSERT_EQ (combo.getItemText (17), "User / " + name);
+
+        setParameter (ParameterIds::drive, 0.0f);
+        combo.setSelectedId (18, juce::sendNotificationSync);
+        EXPECT_NEAR (parameterValue (ParameterIds::drive), drive, 1.0e-4f);
+
+        click (Access::deleteButton (e));
+        auto* dialog = frontDialog();
+        ASSERT_NE (dialog, nullptr);
+        click (*dialog->getButton ("Yes"));
+
+        EXPECT_FALSE (presetFile (name).exists());
+    }
+
+    EXPECT_EQ (combo.getNumItems(), 17);
 }

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace juce
 {
@@ -134,9 +136,10 @@ protected:
         setValue (ParameterIds::iron, 66.0f);
     }
 
+    // Taken literally, as a file manager would name it: getChildFile would read a leading "~" as a home folder.
     juce::File presetFile (const juce::String& name) const
     {
-        return home.getPresetFolder().getChildFile (name + ".korvane");
+        return juce::File (home.getPresetFolder().getFullPathName() + "/" + name + ".korvane");
     }
 
     void writePresetFile (const juce::String& name, const juce::MemoryBlock& content) const
@@ -244,6 +247,10 @@ TEST_F (PresetManagerTest, ListsOnlyPresetFilesOrderedByNameIgnoringCase)
     home.getPresetFolder().getChildFile ("Folder.korvane").createDirectory();
     home.getPresetFolder().getChildFile ("notes.txt").create();
     home.getPresetFolder().getChildFile ("Sub").getChildFile ("Nested.korvane").create();
+
+    // Their names would be "", "." and ".." or would not lead back to them: never listed.
+    for (const auto* fileName : { ".korvane", "..korvane", "...korvane" })
+        home.getPresetFolder().getChildFile (fileName).create();
 
     manager->refreshUserList();
 
@@ -462,7 +469,50 @@ TEST_F (PresetManagerTest, DeletingRemovesTheFileAndAMissingFileGivesFalse)
     EXPECT_TRUE (home.getPresetFolder().getChildFile ("Dir.korvane").isDirectory());
 }
 
-TEST_F (PresetManagerTest, NamesThatLeadOutOfThePresetFolderAreRefused)
+TEST_F (PresetManagerTest, EveryListedNameLoadsItsValuesAndCanBeDeleted)
+{
+    // Files put in the folder by other means, such as copied from another machine: on Linux each of
+    // these is an ordinary file name, though the save dialog would refuse most of them as typed.
+    const std::vector<std::pair<juce::String, float>> presets {
+        { "a\\b", 8.0f },
+        { "tab\tname", 9.0f },
+        { ".hidden", 10.0f },
+        { "trailing ", 11.0f },
+        { juce::String (juce::CharPointer_UTF8 ("Ch\xc3\xa2teau \xe9\x9f\xb3")), 12.0f },
+        { "~tilde", 13.0f },
+        { "line\nbreak", 14.0f },
+        { "..\\x", 15.0f },
+    };
+
+    for (const auto& [name, drive] : presets)
+    {
+        juce::ValueTree tree { "Parameters" };
+        tree.appendChild (paramChild ("drive", drive), nullptr);
+        writePresetFile (name, streamOf (tree));
+        ASSERT_EQ (presetFile (name).getParentDirectory(), home.getPresetFolder()) << name;
+    }
+
+    manager->refreshUserList();
+    ASSERT_EQ (manager->userNames.size(), static_cast<int> (presets.size())) << ::testing::PrintToString (manager->userNames);
+
+    for (const auto& [name, drive] : presets)
+    {
+        SCOPED_TRACE (name.quoted());
+        EXPECT_TRUE (manager->userNames.contains (name));
+
+        setValue (ParameterIds::drive, 0.0f);
+        manager->loadUserPreset (name);
+        EXPECT_FLOAT_EQ (valueOf (ParameterIds::drive), drive);
+
+        EXPECT_TRUE (manager->deleteUserPreset (name));
+        EXPECT_FALSE (presetFile (name).exists());
+        EXPECT_FALSE (manager->userNames.contains (name));
+    }
+
+    EXPECT_TRUE (listAll (home.getPresetFolder()).isEmpty());
+}
+
+TEST_F (PresetManagerTest, NamesThatLeadOutOfThePresetFolderReachNothing)
 {
     // Valid presets lying where an unfiltered name would reach them.
     const auto korvaneFolder = home.getPresetFolder().getParentDirectory();
@@ -473,19 +523,26 @@ TEST_F (PresetManagerTest, NamesThatLeadOutOfThePresetFolderAreRefused)
 
     for (const auto& target : { korvaneFolder.getChildFile ("x.korvane"), outside.getChildFile ("y.korvane"),
                                 home.getPresetFolder().getChildFile ("Vocal ").getChildFile (" Warm Tube.korvane"),
+                                home.getPresetFolder().getChildFile ("~").getChildFile ("z.korvane"),
                                 home.getHomeFolder().getChildFile ("z.korvane"),
+                                juce::File ("/abs.korvane"),
                                 home.getPresetFolder().getChildFile (".korvane"),
                                 home.getPresetFolder().getChildFile ("..korvane"),
                                 home.getPresetFolder().getChildFile ("...korvane") })
     {
+        if (! target.isAChildOf (home.getRoot()))
+        {
+            ASSERT_FALSE (target.exists()) << target.getFullPathName();
+            continue;
+        }
+
         ASSERT_TRUE (target.getParentDirectory().createDirectory());
         ASSERT_TRUE (target.replaceWithData (preset.getData(), preset.getSize()));
     }
 
     const juce::StringArray refused {
-        "", ".", "..", "../x", "../../../outside/y", outside.getChildFile ("y").getFullPathName(),
-        "~/z", "~", "~x", "Drums/Kick", "Vocal / Warm Tube", "a\\b", "..\\x", "tab\there", "line\nbreak",
-        juce::String::charToString (0x7f) + "del", juce::String::charToString (0x85) + "nel"
+        "", ".", "..", "../x", "../../../outside/y", outside.getChildFile ("y").getFullPathName(), "/abs",
+        "~/z", "Drums/Kick", "Vocal / Warm Tube", "./x", "x/"
     };
 
     manager->refreshUserList();
@@ -503,7 +560,24 @@ TEST_F (PresetManagerTest, NamesThatLeadOutOfThePresetFolderAreRefused)
     }
 
     EXPECT_EQ (listAll (home.getRoot()), filesBefore);
+    EXPECT_FALSE (juce::File ("/abs.korvane").exists());
     EXPECT_EQ (allValues(), valuesBefore);
     EXPECT_EQ (manager->userNames, listed);
+}
+
+TEST_F (PresetManagerTest, SavingRefusesNamesThatAreUnsafeOrUnportableAsTyped)
+{
+    const juce::StringArray refused {
+        "a\\b", "..\\x", "tab\there", "line\nbreak", "~", "~x",
+        juce::String::charToString (0x7f) + "del", juce::String::charToString (0x85) + "nel"
+    };
+
+    const auto filesBefore = listAll (home.getRoot());
+
+    for (const auto& name : refused)
+        EXPECT_FALSE (manager->saveUserPreset (name)) << name.quoted();
+
+    EXPECT_EQ (listAll (home.getRoot()), filesBefore);
+    EXPECT_TRUE (manager->userNames.isEmpty());
 }
 } // namespace
