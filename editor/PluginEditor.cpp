@@ -36,6 +36,9 @@ const juce::Colour logoColourInData { 0xff000000 };
 const juce::Colour logoColour { 0xffdce1eb };
 const juce::Colour titleColour { 0xffe6ebf2 };
 
+constexpr int dialogWidth = 420;
+constexpr int dialogHeight = 180;
+
 const juce::String userItemPrefix { "User / " };
 const juce::String factoryItemPrefix { "Factory / " };
 
@@ -73,6 +76,17 @@ void drawFitted (juce::Graphics& g, const juce::Drawable& drawable, float scale,
 {
     drawable.draw (g, 1.0f, juce::AffineTransform::scale (scale)
                                 .translated (static_cast<float> (area.getX()), static_cast<float> (area.getY())));
+}
+
+// Sizes a dialog built with an empty message, then gives it the message. When its message changes
+// the framework lays an alert window out again, at no less than its current size: so the dialog
+// keeps the given size, centred on the editor, wherever its content fits, and otherwise grows,
+// still centred, to what the framework measures its content to need. Fonts differ between systems,
+// so no fixed size can be trusted to hold the buttons.
+void sizeAndSetMessage (juce::AlertWindow& dialog, juce::Component& editor, const juce::String& message)
+{
+    dialog.centreAroundComponent (&editor, dialogWidth, dialogHeight);
+    dialog.setMessage (message);
 }
 } // namespace
 
@@ -586,12 +600,12 @@ void KorvaneAudioProcessorEditor::buttonClicked (juce::Button* button)
 
 void KorvaneAudioProcessorEditor::showSaveDialog()
 {
-    auto window = std::make_unique<juce::AlertWindow> ("Save Preset", "Enter a preset name:",
+    auto window = std::make_unique<juce::AlertWindow> ("Save Preset", juce::String(),
                                                        juce::MessageBoxIconType::QuestionIcon, this);
     window->addTextEditor ("name", {}, "Name:", false);
     window->addButton ("Save", 1);
     window->addButton ("Cancel", 0);
-    window->centreAroundComponent (this, 420, 180);
+    sizeAndSetMessage (*window, *this, "Enter a preset name:");
 
     auto* dialog = window.get();
     dialog->enterModalState (true,
@@ -626,10 +640,10 @@ void KorvaneAudioProcessorEditor::showDeleteDialog()
     const auto name = shown.fromFirstOccurrenceOf (userItemPrefix, false, false);
     const auto message = "Delete \"" + name + "\" " + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x94")) + " Are you sure?";
 
-    auto* dialog = new juce::AlertWindow ("Delete Preset", message, juce::MessageBoxIconType::WarningIcon, this);
+    auto* dialog = new juce::AlertWindow ("Delete Preset", juce::String(), juce::MessageBoxIconType::WarningIcon, this);
     dialog->addButton ("Yes", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("No", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    dialog->centreAroundComponent (this, 420, 180);
+    sizeAndSetMessage (*dialog, *this, message);
 
     // The framework owns this window and deletes it on dismissal, also when it drops the dialog
     // without running the completion; the completion therefore holds it only through a safe

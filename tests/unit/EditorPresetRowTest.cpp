@@ -1,7 +1,10 @@
 #include "EditorTestHarness.h"
 #include "ParameterIds.h"
 
+#include <cstdlib>
+#include <functional>
 #include <utility>
+#include <vector>
 
 using Access = KorvaneEditorTestAccess;
 
@@ -41,6 +44,20 @@ protected:
             if (auto* label = dynamic_cast<juce::Label*> (child))
                 return label->getText().fromFirstOccurrenceOf (dialog.getName() + ". ", false, false);
         return {};
+    }
+
+    // The size the framework gives a dialog of the same content when it is left to size itself.
+    static juce::Rectangle<int> naturalSize (juce::AlertWindow& dialog, juce::Component& editor)
+    {
+        juce::AlertWindow reference (dialog.getName(), dialogMessage (dialog), dialog.getAlertType(), &editor);
+
+        if (dialog.getTextEditor ("name") != nullptr)
+            reference.addTextEditor ("name", {}, "Name:", false);
+
+        for (int i = 0; i < dialog.getNumButtons(); ++i)
+            reference.addButton (dialog.getButton (i)->getButtonText(), i);
+
+        return reference.getLocalBounds();
     }
 
     static void click (juce::Button& button)
@@ -149,8 +166,6 @@ TEST_F (EditorPresetRow, SaveDialogStoresTheTrimmedName)
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getName(), "Save Preset");
     EXPECT_EQ (dialog->getAlertType(), juce::MessageBoxIconType::QuestionIcon);
-    EXPECT_EQ (dialog->getWidth(), 420);
-    EXPECT_EQ (dialog->getHeight(), 180);
     ASSERT_NE (dialog->getTextEditor ("name"), nullptr);
     EXPECT_EQ (dialog->getTextEditor ("name")->getPasswordCharacter(), 0);
 
@@ -205,8 +220,6 @@ TEST_F (EditorPresetRow, DeleteDialogConfirmsWithReturnAndCancelsWithEscape)
     EXPECT_EQ (dialog->getName(), "Delete Preset");
     EXPECT_EQ (dialog->getAlertType(), juce::MessageBoxIconType::WarningIcon);
     EXPECT_EQ (dialogMessage (*dialog), juce::String (juce::CharPointer_UTF8 ("Delete \"Warm\" \xe2\x80\x94 Are you sure?")));
-    EXPECT_EQ (dialog->getWidth(), 420);
-    EXPECT_EQ (dialog->getHeight(), 180);
 
     press (*dialog, juce::KeyPress::escapeKey);
     EXPECT_EQ (frontDialog(), nullptr);
@@ -252,6 +265,60 @@ TEST_F (EditorPresetRow, OpenDeleteDialogIsFreedOnceWhenTheFrameworkShutsDown)
 
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
     EXPECT_TRUE (presetFolder().getChildFile ("Warm.korvane").existsAsFile());
+}
+
+TEST_F (EditorPresetRow, DialogsKeepTheirSizeWhereTheContentFitsAndOtherwiseGrowAroundItCentred)
+{
+    const juce::String longName { "Late Night Strings for the Cinematic Warmth Session, Take Two" };
+    writeUserPreset (longName, 2.0f); // item 18
+    writeUserPreset ("Warm", 2.0f);   // item 19
+    auto& e = openEditor();
+    auto& combo = Access::presetCombo (e);
+
+    const auto openDelete = [&] (int itemId)
+    {
+        combo.setSelectedId (itemId, juce::sendNotificationSync);
+        click (Access::deleteButton (e));
+    };
+
+    const std::vector<std::pair<const char*, std::function<void()>>> openers {
+        { "save", [&] { click (Access::saveButton (e)); } },
+        { "delete", [&] { openDelete (19); } },
+        { "delete with a long name", [&] { openDelete (18); } },
+    };
+
+    for (const auto& [what, open] : openers)
+    {
+        SCOPED_TRACE (what);
+        open();
+        auto* dialog = frontDialog();
+        ASSERT_NE (dialog, nullptr);
+
+        const auto natural = naturalSize (*dialog, e);
+        EXPECT_EQ (dialog->getWidth(), juce::jmax (420, natural.getWidth()));
+        EXPECT_EQ (dialog->getHeight(), juce::jmax (180, natural.getHeight()));
+        EXPECT_LE (std::abs (dialog->getScreenBounds().getCentreX() - e.getScreenBounds().getCentreX()), 1);
+        EXPECT_LE (std::abs (dialog->getScreenBounds().getCentreY() - e.getScreenBounds().getCentreY()), 1);
+
+        for (int i = 0; i < dialog->getNumButtons(); ++i)
+        {
+            const auto& button = *dialog->getButton (i);
+            EXPECT_TRUE (dialog->getLocalBounds().contains (button.getBounds()))
+                << button.getButtonText() << " at " << button.getBounds().toString() << " in " << dialog->getLocalBounds().toString();
+        }
+
+        if (auto* nameBox = dialog->getTextEditor ("name"))
+        {
+            EXPECT_TRUE (dialog->getLocalBounds().contains (nameBox->getBounds())) << nameBox->getBounds().toString();
+        }
+
+        dialog->exitModalState (0);
+        EditorTesting::pumpMessages();
+        ASSERT_EQ (frontDialog(), nullptr);
+    }
+
+    EXPECT_TRUE (presetFile (longName).existsAsFile());
+    EXPECT_TRUE (presetFile ("Warm").existsAsFile());
 }
 
 TEST_F (EditorPresetRow, PresetsWithUnusualFileNamesLoadAndDeleteFromTheRow)
