@@ -87,6 +87,7 @@ target_link_libraries(KorvaneHostTests PRIVATE KorvaneHostCore GTest::gtest)
 target_compile_definitions(KorvaneHostTests PRIVATE
     ${korvaneHostCoreDefinitions}
     "KORVANE_TEST_BUNDLE=\"${KORVANE_VST3_BUNDLE}\""
+    "KORVANE_TEST_OUTPUT_DIR=\"${CMAKE_BINARY_DIR}/test-output\""
     "KORVANE_REFERENCE_PATH=\"$<TARGET_FILE:KorvaneReference>\""
     "KORVANE_HAS_OWN_EDITOR=${korvaneHasOwnEditor}")
 add_dependencies(KorvaneHostTests KorvaneReference)

@@ -6,7 +6,9 @@
 #include "ViewInput.h"
 #include "WindowCapture.h"
 
+#include <cstdlib>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -41,6 +43,90 @@ juce::Point<int> toneCustomSwitchPosition()
 
 // The middle of the preset menu in the view's pixels: its design bounds (468, 20, 300, 24) at 0.85.
 constexpr juce::Point<int> presetMenuPosition { 525, 27 };
+
+// The middle of the "Save..." button in the view's pixels: its design bounds (774, 20, 90, 24) at 0.85.
+constexpr juce::Point<int> saveButtonPosition { 696, 27 };
+
+// The save dialog keeps its width and is never less high than this.
+constexpr int saveDialogWidth = 420;
+constexpr int saveDialogMinHeight = 180;
+
+// The shortest edge that counts as a button's, in pixels: longer than any stroke of the dialog's text.
+constexpr int minButtonEdge = 20;
+// How far a button's side may lie outside the straight part of its top and bottom edges: the radius
+// of its rounded corners and a little more.
+constexpr int maxCornerInset = 8;
+// How far a colour may stray from the outline colour, per channel, and still count as outline.
+constexpr int outlineTolerance = 24;
+
+// The boxes drawn in the dialog's own outline colour, as found in a picture of it (their bounds to
+// within the corners' rounding): in the framework's look every button is outlined so, while the
+// text box shows only an underline. Only a box whose four sides all lie within the dialog's border
+// is found, so a button cut off by the dialog's edge is missed.
+juce::Array<juce::Rectangle<int>> outlinedBoxes (const juce::Image& dialog)
+{
+    const auto outline = dialog.getPixelAt (dialog.getWidth() / 2, 0);
+    const auto isOutline = [&] (int x, int y)
+    {
+        const auto c = dialog.getPixelAt (x, y);
+        return std::abs (c.getRed() - outline.getRed()) <= outlineTolerance
+               && std::abs (c.getGreen() - outline.getGreen()) <= outlineTolerance
+               && std::abs (c.getBlue() - outline.getBlue()) <= outlineTolerance;
+    };
+
+    // The inside of the border: the dialog's own outline is one pixel wide along its edges.
+    const auto inside = dialog.getBounds().reduced (2);
+
+    struct Run { int y, left, right; };
+    std::vector<Run> runs;
+
+    for (int y = inside.getY(); y < inside.getBottom(); ++y)
+    {
+        for (int x = inside.getX(); x < inside.getRight();)
+        {
+            const auto start = x;
+
+            while (x < inside.getRight() && isOutline (x, y))
+                ++x;
+
+            if (x - start >= minButtonEdge)
+                runs.push_back ({ y, start, x });
+
+            x = juce::jmax (x, start + 1);
+        }
+    }
+
+    const auto hasSideNear = [&] (int fromX, int toX, int y)
+    {
+        for (int x = juce::jmax (inside.getX(), fromX); x < juce::jmin (inside.getRight(), toX); ++x)
+            if (isOutline (x, y))
+                return true;
+
+        return false;
+    };
+
+    juce::Array<juce::Rectangle<int>> boxes;
+
+    for (const auto& top : runs)
+    {
+        for (const auto& bottom : runs)
+        {
+            if (bottom.y - top.y < minButtonEdge || std::abs (bottom.left - top.left) > 1
+                || std::abs (bottom.right - top.right) > 1)
+                continue;
+
+            // The nearest edge of the same extent below closes the box, if sides join the two.
+            const auto middle = (top.y + bottom.y) / 2;
+
+            if (hasSideNear (top.left - maxCornerInset, top.left, middle) && hasSideNear (top.right, top.right + maxCornerInset, middle))
+                boxes.add (juce::Rectangle<int>::leftTopRightBottom (top.left - maxCornerInset, top.y,
+                                                                     top.right + maxCornerInset, bottom.y + 1));
+            break;
+        }
+    }
+
+    return boxes;
+}
 
 // What the host hears of one parameter while the view is open; the plug-in's edits may arrive on
 // any thread.
@@ -228,4 +314,64 @@ TEST (HostViewInput, AFactoryPresetChosenInTheViewReachesTheHostAndItsSavedState
         EXPECT_NEAR (PluginLoader::findParameter (*restored, name)->getValue(), value, 1.0e-6f) << name;
 
     restored->releaseResources();
+}
+
+TEST (HostViewInput, TheSaveDialogOpensWholeWithItsButtonsInside)
+{
+    if constexpr (KORVANE_HAS_OWN_EDITOR == 0)
+        GTEST_SKIP() << "the framework's generic editor has no preset row";
+
+    auto instance = loadStereo();
+    ASSERT_NE (instance, nullptr);
+
+    {
+        EditorSession session (*instance);
+        auto* editor = session.getEditor();
+        ASSERT_NE (editor, nullptr);
+        EditorSession::runMessageLoop (settleMs);
+
+        // The dialog is a window of the plug-in's own, found on screen by its size.
+        const auto windowsBefore = WindowCapture::viewableTopLevelWindowBounds();
+        const auto findDialog = [&]
+        {
+            for (const auto& bounds : WindowCapture::viewableTopLevelWindowBounds())
+                if (! windowsBefore.contains (bounds) && bounds.getWidth() >= saveDialogWidth
+                    && bounds.getHeight() >= saveDialogMinHeight)
+                    return bounds;
+
+            return juce::Rectangle<int>();
+        };
+
+        ASSERT_TRUE (ViewInput::click (*editor, saveButtonPosition));
+        ASSERT_TRUE (EditorSession::runMessageLoopUntil ([&] { return ! findDialog().isEmpty(); }, inputTimeoutMs));
+        EditorSession::runMessageLoop (settleMs);
+        const auto dialogBounds = findDialog();
+
+        // Centred on the view, it shows over it; the picture holds both.
+        const auto viewBounds = editor->getScreenBounds();
+        EXPECT_LE (std::abs (dialogBounds.getCentreX() - viewBounds.getCentreX()), 1);
+        EXPECT_LE (std::abs (dialogBounds.getCentreY() - viewBounds.getCentreY()), 1);
+        EXPECT_EQ (dialogBounds.getWidth(), saveDialogWidth);
+
+        const auto pictureBounds = viewBounds.getUnion (dialogBounds);
+        const auto picture = WindowCapture::captureScreen (pictureBounds);
+        ASSERT_TRUE (picture.isValid());
+
+        const auto file = HostTestSupport::outputFolder().getChildFile ("korvane-save-dialog.png");
+        file.deleteFile();
+        {
+            juce::FileOutputStream stream (file);
+            juce::PNGImageFormat png;
+            ASSERT_TRUE (stream.openedOk() && png.writeImageToStream (picture, stream)) << file.getFullPathName();
+        }
+
+        const auto boxes = outlinedBoxes (picture.getClippedImage (dialogBounds - pictureBounds.getPosition()));
+        EXPECT_EQ (boxes.size(), 2) << "the Save and Cancel buttons, whole; see " << file.getFullPathName();
+
+        // The dialog takes the keyboard focus; Escape dismisses it without saving.
+        ASSERT_TRUE (ViewInput::pressKeys ({ "Escape" }));
+        EXPECT_TRUE (EditorSession::runMessageLoopUntil ([&] { return findDialog().isEmpty(); }, inputTimeoutMs));
+    }
+
+    instance->releaseResources();
 }

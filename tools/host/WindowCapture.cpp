@@ -54,6 +54,28 @@ DisplayConnection openDisplay()
 {
     return { XOpenDisplay (nullptr), &XCloseDisplay };
 }
+
+// An area of a window's pixels; invalid when the window is not on screen or the area not inside it.
+juce::Image captureArea (Display& display, ::Window window, juce::Rectangle<int> area)
+{
+    XWindowAttributes attributes {};
+
+    if (XGetWindowAttributes (&display, window, &attributes) == 0 || attributes.map_state != IsViewable
+        || area.isEmpty() || ! juce::Rectangle<int> (attributes.width, attributes.height).contains (area))
+        return {};
+
+    // Xlib defines image destruction as a macro, so it is wrapped for the owning pointer.
+    const auto destroyImage = [] (XImage* image) { XDestroyImage (image); };
+    std::unique_ptr<XImage, decltype (destroyImage)> image (
+        XGetImage (&display, window, area.getX(), area.getY(), static_cast<unsigned int> (area.getWidth()),
+                   static_cast<unsigned int> (area.getHeight()), AllPlanes, ZPixmap),
+        destroyImage);
+
+    if (image == nullptr)
+        return {};
+
+    return convert (*image);
+}
 } // namespace
 
 juce::Image WindowCapture::capture (const juce::Component& desktopComponent)
@@ -71,28 +93,23 @@ juce::Image WindowCapture::capture (const juce::Component& desktopComponent)
     const auto window = static_cast<::Window> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()));
     XWindowAttributes attributes {};
 
-    if (XGetWindowAttributes (display.get(), window, &attributes) == 0 || attributes.map_state != IsViewable)
+    if (XGetWindowAttributes (display.get(), window, &attributes) == 0)
         return {};
 
-    // Xlib defines image destruction as a macro, so it is wrapped for the owning pointer.
-    const auto destroyImage = [] (XImage* image) { XDestroyImage (image); };
-    std::unique_ptr<XImage, decltype (destroyImage)> image (
-        XGetImage (display.get(), window, 0, 0, static_cast<unsigned int> (attributes.width),
-                   static_cast<unsigned int> (attributes.height), AllPlanes, ZPixmap),
-        destroyImage);
-
-    if (image == nullptr)
-        return {};
-
-    return convert (*image);
+    return captureArea (*display, window, { attributes.width, attributes.height });
 }
 
 int WindowCapture::countViewableTopLevelWindows()
 {
+    return viewableTopLevelWindowBounds().size();
+}
+
+juce::Array<juce::Rectangle<int>> WindowCapture::viewableTopLevelWindowBounds()
+{
     const auto display = openDisplay();
 
     if (display == nullptr)
-        return 0;
+        return {};
 
     ::Window root {};
     ::Window parent {};
@@ -100,20 +117,30 @@ int WindowCapture::countViewableTopLevelWindows()
     unsigned int numChildren = 0;
 
     if (XQueryTree (display.get(), DefaultRootWindow (display.get()), &root, &parent, &children, &numChildren) == 0)
-        return 0;
+        return {};
 
-    int viewable = 0;
+    juce::Array<juce::Rectangle<int>> viewable;
 
     for (unsigned int index = 0; index < numChildren; ++index)
     {
         XWindowAttributes attributes {};
 
         if (XGetWindowAttributes (display.get(), children[index], &attributes) != 0 && attributes.map_state == IsViewable)
-            ++viewable;
+            viewable.add ({ attributes.x, attributes.y, attributes.width, attributes.height });
     }
 
     if (children != nullptr)
         XFree (children);
 
     return viewable;
+}
+
+juce::Image WindowCapture::captureScreen (juce::Rectangle<int> area)
+{
+    const auto display = openDisplay();
+
+    if (display == nullptr)
+        return {};
+
+    return captureArea (*display, DefaultRootWindow (display.get()), area);
 }

@@ -15,4 +15,13 @@ public:
     /** How many top-level windows are on screen, whoever owns them; a pop-up menu opened inside a
         plug-in's view adds one. */
     static int countViewableTopLevelWindows();
+
+    /** Where the top-level windows on screen lie, whoever owns them (such as a dialog that a
+        plug-in opens), bottom to top; in screen pixels as long as no window manager frames them,
+        as on the virtual display. */
+    static juce::Array<juce::Rectangle<int>> viewableTopLevelWindowBounds();
+
+    /** The pixels of an area of the screen as they are shown, whichever windows lie there;
+        invalid when it cannot be read. */
+    static juce::Image captureScreen (juce::Rectangle<int> area);
 };
