@@ -175,6 +175,7 @@ TEST (HostDamagedState, EveryDamagedTrailerReturnsAtOnceReadsTheEngineAndKeepsBy
 {
     const auto saved = savedState();
     ASSERT_GT (saved.engineBytes.getSize(), 0u);
+    // The trailers below are built as the framework builds its own.
     ASSERT_EQ (saved.tree, trailerTree (true));
 
     for (const auto& damaged : damagedStateCases())
@@ -205,6 +206,7 @@ TEST (HostDamagedState, SoundTrailerStillSetsBypassBothWays)
         SCOPED_TRACE (bypassed ? "on" : "off");
         const auto instance = bypassedInstance();
         ASSERT_NE (instance, nullptr);
+        // The other way first, so that the restore under test changes bypass.
         instance->setState (saved.withTree (trailerTree (! bypassed)));
         ASSERT_TRUE (instance->setState (saved.withTree (trailerTree (bypassed))));
 
