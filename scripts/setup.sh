@@ -12,7 +12,7 @@ packages=(
   libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
   libxcursor-dev libpng-dev libjpeg-dev zlib1g-dev libasound2-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsleef-dev clang-14 libclang-rt-14-dev
-  xvfb xauth xdotool imagemagick sox ccache
+  xvfb xauth xdotool imagemagick sox ccache patch
 )
 
 mkdir -p "$deps"
@@ -48,6 +48,23 @@ if [ ! -f "$jucePrefix/usr/share/juce/modules/juce_core/juce_core.h" ]; then
   (cd "$aptDir/debs" && apt-get "${aptOptions[@]}" download juce-modules-source-data juce-modules-source)
   for deb in "$aptDir"/debs/*.deb; do dpkg-deb -x "$deb" "$jucePrefix"; done
 fi
+
+# The framework fixes the project carries (see the README), applied to the unpacked copy on every run,
+# also to one unpacked before a fix was added. A fix that neither applies nor is already in place
+# stops the set-up: the framework has changed under it.
+moduleDir="$jucePrefix/usr/share/juce/modules"
+for fix in "$root"/scripts/patches/*.patch; do
+  [ -e "$fix" ] || continue
+  if patch -d "$moduleDir" -p1 -R -s -f --dry-run < "$fix" > /dev/null 2>&1; then
+    continue
+  elif patch -d "$moduleDir" -p1 -s -f --dry-run < "$fix" > /dev/null 2>&1; then
+    patch -d "$moduleDir" -p1 -s -f --no-backup-if-mismatch < "$fix"
+    echo "setup: applied $(basename "$fix")"
+  else
+    echo "setup: $(basename "$fix") neither applies to nor is already in $moduleDir; update the patch" >&2
+    exit 1
+  fi
+done
 
 versionFile="$jucePrefix/usr/share/juce/modules/juce_core/system/juce_StandardHeader.h"
 major=$(grep -m1 -E '#define JUCE_MAJOR_VERSION' "$versionFile" | awk '{print $3}' | tr -d '\r')
