@@ -9,15 +9,6 @@ namespace
 {
 constexpr float clipCeiling = 0.912011f;
 
-bool allFiniteWithin (const juce::AudioBuffer<float>& buffer, float limit)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (ch, i)) || std::abs (buffer.getSample (ch, i)) > limit)
-                return false;
-    return true;
-}
-
 bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channel)
 {
     return std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel),
