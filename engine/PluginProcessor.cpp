@@ -565,18 +565,20 @@ void KorvaneAudioProcessor::shareCoefficients (std::array<juce::dsp::IIR::Filter
 
 void KorvaneAudioProcessor::updateFilters (double sampleRate, float tone, bool toneCustom)
 {
-    const auto lawOf = [toneCustom] (const ToneStage& stage) { return toneCustom ? stage.custom : stage.plain; };
-    const auto frequencyOf = [ceiling = frequencyCeiling (sampleRate)] (const ToneStage& stage)
+    // A stage keeps its own frequency wherever its design holds up, and moves below the ceiling only
+    // where it would not: at or above about the Nyquist frequency, at rates up to about 16 kHz.
+    const auto design = [sampleRate, tone, toneCustom] (Coefficients& target, const ToneStage& stage, auto make)
     {
-        return juce::jmin (stage.frequency, ceiling);
+        const auto gain = (toneCustom ? stage.custom : stage.plain).gainFactor (tone);
+        target = make (sampleRate, stage.frequency, stage.q, gain);
+
+        if (! isSoundInSinglePrecision (target))
+            target = make (sampleRate, juce::jmin (stage.frequency, frequencyCeiling (sampleRate)), stage.q, gain);
     };
 
-    *toneLowShelf[0].coefficients = Cookbook::makeLowShelf (sampleRate, frequencyOf (lowShelfStage), lowShelfStage.q,
-                                                            lawOf (lowShelfStage).gainFactor (tone));
-    *toneHighShelf[0].coefficients = Cookbook::makeHighShelf (sampleRate, frequencyOf (highShelfStage), highShelfStage.q,
-                                                              lawOf (highShelfStage).gainFactor (tone));
-    *tonePresence[0].coefficients = Cookbook::makePeakFilter (sampleRate, frequencyOf (presenceStage), presenceStage.q,
-                                                              lawOf (presenceStage).gainFactor (tone));
+    design (*toneLowShelf[0].coefficients, lowShelfStage, Cookbook::makeLowShelf);
+    design (*toneHighShelf[0].coefficients, highShelfStage, Cookbook::makeHighShelf);
+    design (*tonePresence[0].coefficients, presenceStage, Cookbook::makePeakFilter);
 }
 
 void KorvaneAudioProcessor::updateTransformerFilters (double sampleRate, float iron)
