@@ -2,23 +2,33 @@
 
 namespace
 {
-using Filter = juce::dsp::IIR::Filter<float>;
-using StateMember = float* Filter::*;
+template <typename Sample>
+using Filter = juce::dsp::IIR::Filter<Sample>;
 
-float* stateOf (const Filter& filter) noexcept;
+template <typename Sample>
+using StateMember = Sample* Filter<Sample>::*;
+
+float* stateOf (const Filter<float>& filter) noexcept;
+double* stateOf (const Filter<double>& filter) noexcept;
 
 // The filter offers its state to no caller; an explicit instantiation may name a private member,
 // which is the one standard way to reach it without copying the filter's implementation.
-template <StateMember member>
+template <typename Sample, StateMember<Sample> member>
 struct StateAccess
 {
-    friend float* stateOf (const Filter& filter) noexcept { return filter.*member; }
+    friend Sample* stateOf (const Filter<Sample>& filter) noexcept { return filter.*member; }
 };
 
-template struct StateAccess<&Filter::state>;
+template struct StateAccess<float, &Filter<float>::state>;
+template struct StateAccess<double, &Filter<double>::state>;
 } // namespace
 
 float* BiquadState::of (const juce::dsp::IIR::Filter<float>& filter) noexcept
+{
+    return stateOf (filter);
+}
+
+double* BiquadState::of (const juce::dsp::IIR::Filter<double>& filter) noexcept
 {
     return stateOf (filter);
 }

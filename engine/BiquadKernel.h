@@ -13,6 +13,8 @@ using Double2 = double __attribute__ ((vector_size (16)));
 
 inline void set (float& value, size_t, float x) noexcept { value = x; }
 inline void set (Float4& value, size_t lane, float x) noexcept { value[lane] = x; }
+inline void set (double& value, size_t, double x) noexcept { value = x; }
+inline void set (Double2& value, size_t lane, double x) noexcept { value[lane] = x; }
 inline float get (float value, size_t) noexcept { return value; }
 inline float get (const Float4& value, size_t lane) noexcept { return value[lane]; }
 inline double get (double value, size_t) noexcept { return value; }
@@ -23,11 +25,13 @@ namespace BiquadState
 {
 /** The two state values of a second-order filter, which the filter keeps private. */
 float* of (const juce::dsp::IIR::Filter<float>& filter) noexcept;
+double* of (const juce::dsp::IIR::Filter<double>& filter) noexcept;
 } // namespace BiquadState
 
 /**
-    Second-order juce::dsp::IIR::Filter<float>s taken into local variables for a fused loop, one per
-    lane of Value.
+    Second-order juce::dsp::IIR::Filters taken into local variables for a fused loop, one per lane of
+    Value, which has the filters' precision: float or a vector of floats for Filter<float>, double or
+    a vector of doubles for Filter<double>.
 
     The filter's own block call runs one filter over a whole buffer, so a cascade runs its filters one
     after another and each waits on its own serial recurrence. Held here, in registers, several filters
@@ -40,7 +44,8 @@ template <typename Value>
 class BiquadKernel
 {
 public:
-    void load (const juce::dsp::IIR::Filter<float>& filter, size_t lane) noexcept
+    template <typename Sample>
+    void load (const juce::dsp::IIR::Filter<Sample>& filter, size_t lane) noexcept
     {
         jassert (filter.coefficients->getFilterOrder() == 2);
 
@@ -56,7 +61,8 @@ public:
         Lanes::set (lv2, lane, state[1]);
     }
 
-    void store (juce::dsp::IIR::Filter<float>& filter, size_t lane) const noexcept
+    template <typename Sample>
+    void store (juce::dsp::IIR::Filter<Sample>& filter, size_t lane) const noexcept
     {
         auto* state = BiquadState::of (filter);
         state[0] = Lanes::get (lv1, lane);

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <limits>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -45,6 +47,8 @@ std::unique_ptr<juce::AudioParameterBool> makeBool (const char* id, const char* 
 
 using Coefficients = juce::dsp::IIR::Coefficients<float>;
 using Cookbook = juce::dsp::IIR::ArrayCoefficients<float>;
+using WideCoefficients = juce::dsp::IIR::Coefficients<double>;
+using WideCookbook = juce::dsp::IIR::ArrayCoefficients<double>;
 
 constexpr float smoothingSeconds = 0.02f;
 constexpr float envelopeAttackSeconds = 0.003f;
@@ -79,7 +83,8 @@ constexpr ToneStage lowShelfStage { 120.0f, 0.707f, { 3.0f, -6.0f }, { 6.0f, -12
 constexpr ToneStage presenceStage { 3500.0f, 0.8f, { -2.0f, 4.0f }, { -4.0f, 8.0f } };
 constexpr ToneStage highShelfStage { 8000.0f, 0.707f, { -6.0f, 12.0f }, { -12.0f, 24.0f } };
 
-const std::array<float, 6> secondOrderPassThrough { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
+template <typename Sample>
+const std::array<Sample, 6> secondOrderPassThrough { 1, 0, 0, 1, 0, 0 };
 
 float onePoleCoefficient (float seconds, float rate)
 {
@@ -97,6 +102,21 @@ float frequencyCeiling (double sampleRate)
     return (0.5f * static_cast<float> (sampleRate)) * 0.9f;
 }
 
+// Whether a second-order design holds up in single precision: 1 + a1 + a2 and 1 - a1 + a2 (its
+// denominator at z = 1 and z = -1) and 1 - |a2| all more than a float's epsilon above zero, so that
+// both poles lie clearly inside the unit circle. Closer to those edges a float's steps are too coarse
+// for the poles' places: a high-pass's corner moves by tens of percent, and at no step at all its
+// pole sits on z = 1 and the filter integrates what it should block.
+bool isSoundInSinglePrecision (const Coefficients& coefficients)
+{
+    const auto* c = coefficients.getRawCoefficients();
+    const auto a1 = static_cast<double> (c[3]);
+    const auto a2 = static_cast<double> (c[4]);
+    constexpr auto margin = static_cast<double> (std::numeric_limits<float>::epsilon());
+
+    return 1.0 + a1 + a2 > margin && 1.0 - a1 + a2 > margin && 1.0 - std::abs (a2) > margin;
+}
+
 // Bitwise identity, so that a cached result is reused only where recomputing it would give the same bits.
 bool sameBits (float a, float b)
 {
@@ -104,6 +124,52 @@ bool sameBits (float a, float b)
 }
 
 using FilterPair = std::array<juce::dsp::IIR::Filter<float>, 2>;
+using WideFilterPair = std::array<juce::dsp::IIR::Filter<double>, 2>;
+
+template <typename Source, typename Target>
+void moveState (const std::array<juce::dsp::IIR::Filter<Source>, 2>& from, std::array<juce::dsp::IIR::Filter<Target>, 2>& to) noexcept
+{
+    for (size_t ch = 0; ch < from.size(); ++ch)
+    {
+        const auto* source = BiquadState::of (from[ch]);
+        auto* target = BiquadState::of (to[ch]);
+        target[0] = static_cast<Target> (source[0]);
+        target[1] = static_cast<Target> (source[1]);
+    }
+}
+
+// A filter pair and its double-precision twin; twins designed together share their coefficient objects.
+struct PrecisionTwins
+{
+    FilterPair& narrow;
+    WideFilterPair& wide;
+};
+
+// Designs a high-pass into the twins and returns whether its double-precision twin runs this block:
+// where the single-precision design is degenerate, the same frequency and Q are designed in double
+// precision. The running state moves to whichever precision runs, so a switch carries on seamlessly.
+bool designHighPass (std::initializer_list<PrecisionTwins> twins, bool ranWide, double sampleRate, float frequency, float q)
+{
+    const auto& designed = *twins.begin();
+    *designed.narrow[0].coefficients = Cookbook::makeHighPass (sampleRate, frequency, q);
+    const auto runsWide = ! isSoundInSinglePrecision (*designed.narrow[0].coefficients);
+
+    if (runsWide)
+        *designed.wide[0].coefficients = WideCookbook::makeHighPass (sampleRate, frequency, q);
+
+    if (runsWide != ranWide)
+    {
+        for (const auto& pair : twins)
+        {
+            if (runsWide)
+                moveState (pair.narrow, pair.wide);
+            else
+                moveState (pair.wide, pair.narrow);
+        }
+    }
+
+    return runsWide;
+}
 
 // One channel in plain scalars.
 struct MonoLanes
@@ -217,6 +283,40 @@ struct KernelBank
     std::array<Kernel, numStages> kernels;
 };
 
+// One filter pair of a fused loop, in single precision, in the lanes themselves.
+template <typename LaneType>
+struct NarrowStage : KernelBank<LaneType, 1>
+{
+    explicit NarrowStage (FilterPair& narrow) noexcept : KernelBank<LaneType, 1> ({ &narrow }) {}
+    NarrowStage (FilterPair& narrow, WideFilterPair&) noexcept : NarrowStage (narrow) {}
+};
+
+// The double-precision twin of a filter pair in a fused loop: the lanes widen on the way in and are
+// rounded on the way out.
+template <typename LaneType>
+struct WideStage
+{
+    WideStage (FilterPair&, WideFilterPair& wide) noexcept : filters (wide)
+    {
+        for (size_t lane = 0; lane < LaneType::count; ++lane)
+            kernel.load (filters[lane], lane);
+    }
+
+    void store() const noexcept
+    {
+        for (size_t lane = 0; lane < LaneType::count; ++lane)
+            kernel.store (filters[lane], lane);
+    }
+
+    typename LaneType::Float processSample (typename LaneType::Float value) noexcept
+    {
+        return LaneType::narrow (kernel.processSample (LaneType::widen (value)));
+    }
+
+    WideFilterPair& filters;
+    BiquadKernel<typename LaneType::Double> kernel;
+};
+
 // Runs cascaded filter pairs over all channels in one pass, so the filters' recurrences overlap;
 // tap sees each sample's input and output there, so that measurements need no pass of their own.
 template <typename LaneType, size_t numStages, typename Tap>
@@ -268,11 +368,17 @@ KorvaneAudioProcessor::KorvaneAudioProcessor()
     // Each stage's two filters share one second-order coefficient object that every block
     // overwrites in place, so no block creates or frees coefficients.
     for (auto* pair : { &toneLowShelf, &toneHighShelf, &tonePresence, &ironHighPass, &ironHighShelf })
-        shareCoefficients (*pair, new Coefficients (secondOrderPassThrough));
+        shareCoefficients (*pair, Coefficients::Ptr (new Coefficients (secondOrderPassThrough<float>)));
 
-    const Coefficients::Ptr dcBlock { new Coefficients (secondOrderPassThrough) };
+    const Coefficients::Ptr dcBlock { new Coefficients (secondOrderPassThrough<float>) };
     shareCoefficients (ironDcBlockIn, dcBlock);
     shareCoefficients (ironDcBlockOut, dcBlock);
+
+    shareCoefficients (ironHighPassWide, WideCoefficients::Ptr (new WideCoefficients (secondOrderPassThrough<double>)));
+
+    const WideCoefficients::Ptr wideDcBlock { new WideCoefficients (secondOrderPassThrough<double>) };
+    shareCoefficients (ironDcBlockInWide, wideDcBlock);
+    shareCoefficients (ironDcBlockOutWide, wideDcBlock);
 }
 
 KorvaneAudioProcessor::~KorvaneAudioProcessor() = default;
@@ -333,6 +439,9 @@ void KorvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
         ironHighShelf[ch].reset();
         ironDcBlockIn[ch].reset();
         ironDcBlockOut[ch].reset();
+        ironHighPassWide[ch].reset();
+        ironDcBlockInWide[ch].reset();
+        ironDcBlockOutWide[ch].reset();
         ironHysteresis[ch] = 0.0f;
         ironEnvelope[ch] = 0.0f;
     }
@@ -443,7 +552,9 @@ float KorvaneAudioProcessor::parameterValue (const char* id, float fallback) con
     return fallback;
 }
 
-void KorvaneAudioProcessor::shareCoefficients (FilterPair& pair, const Coefficients::Ptr& coefficients)
+template <typename Sample>
+void KorvaneAudioProcessor::shareCoefficients (std::array<juce::dsp::IIR::Filter<Sample>, 2>& pair,
+                                               const typename juce::dsp::IIR::Coefficients<Sample>::Ptr& coefficients)
 {
     for (auto& filter : pair)
     {
@@ -454,18 +565,20 @@ void KorvaneAudioProcessor::shareCoefficients (FilterPair& pair, const Coefficie
 
 void KorvaneAudioProcessor::updateFilters (double sampleRate, float tone, bool toneCustom)
 {
-    const auto lawOf = [toneCustom] (const ToneStage& stage) { return toneCustom ? stage.custom : stage.plain; };
-    const auto frequencyOf = [ceiling = frequencyCeiling (sampleRate)] (const ToneStage& stage)
+    // A stage keeps its own frequency wherever its design holds up, and moves below the ceiling only
+    // where it would not: at or above about the Nyquist frequency, at rates up to about 16 kHz.
+    const auto design = [sampleRate, tone, toneCustom] (Coefficients& target, const ToneStage& stage, auto make)
     {
-        return juce::jmin (stage.frequency, ceiling);
+        const auto gain = (toneCustom ? stage.custom : stage.plain).gainFactor (tone);
+        target = make (sampleRate, stage.frequency, stage.q, gain);
+
+        if (! isSoundInSinglePrecision (target))
+            target = make (sampleRate, juce::jmin (stage.frequency, frequencyCeiling (sampleRate)), stage.q, gain);
     };
 
-    *toneLowShelf[0].coefficients = Cookbook::makeLowShelf (sampleRate, frequencyOf (lowShelfStage), lowShelfStage.q,
-                                                            lawOf (lowShelfStage).gainFactor (tone));
-    *toneHighShelf[0].coefficients = Cookbook::makeHighShelf (sampleRate, frequencyOf (highShelfStage), highShelfStage.q,
-                                                              lawOf (highShelfStage).gainFactor (tone));
-    *tonePresence[0].coefficients = Cookbook::makePeakFilter (sampleRate, frequencyOf (presenceStage), presenceStage.q,
-                                                              lawOf (presenceStage).gainFactor (tone));
+    design (*toneLowShelf[0].coefficients, lowShelfStage, Cookbook::makeLowShelf);
+    design (*toneHighShelf[0].coefficients, highShelfStage, Cookbook::makeHighShelf);
+    design (*tonePresence[0].coefficients, presenceStage, Cookbook::makePeakFilter);
 }
 
 void KorvaneAudioProcessor::updateTransformerFilters (double sampleRate, float iron)
@@ -480,11 +593,12 @@ void KorvaneAudioProcessor::updateTransformerFilters (double sampleRate, float i
 
     const auto shelfDb = -((0.1f + 1.1f * ironN) + 0.5f * driveN);
 
-    *ironHighPass[0].coefficients = Cookbook::makeHighPass (sampleRate, clampFrequency (18.0f + 10.0f * ironN),
-                                                            0.71f + 0.19f * ironN);
+    ironHighPassRunsWide = designHighPass ({ { ironHighPass, ironHighPassWide } }, ironHighPassRunsWide, sampleRate,
+                                           clampFrequency (18.0f + 10.0f * ironN), 0.71f + 0.19f * ironN);
     *ironHighShelf[0].coefficients = Cookbook::makeHighShelf (sampleRate, clampFrequency (18000.0f + 7000.0f * ironN),
                                                               0.7f, juce::Decibels::decibelsToGain (shelfDb));
-    *ironDcBlockIn[0].coefficients = Cookbook::makeHighPass (sampleRate, juce::jmin (7.0f, maxFrequency), 0.707f);
+    ironDcBlockRunsWide = designHighPass ({ { ironDcBlockIn, ironDcBlockInWide }, { ironDcBlockOut, ironDcBlockOutWide } },
+                                          ironDcBlockRunsWide, sampleRate, juce::jmin (7.0f, maxFrequency), 0.707f);
 }
 
 void KorvaneAudioProcessor::rebuildOversampler (int numChannels, int maxBlockSize)
@@ -563,10 +677,28 @@ void KorvaneAudioProcessor::processTransformer (Block& block, int numChannels, d
 template <typename LaneType>
 void KorvaneAudioProcessor::transformLanes (float* const* channels, int numSamples, const TransformerLaw& law)
 {
+    using Narrow = NarrowStage<LaneType>;
+    using Wide = WideStage<LaneType>;
+
+    if (ironDcBlockRunsWide && ironHighPassRunsWide)
+        transformStages<LaneType, Wide, Wide> (channels, numSamples, law);
+    else if (ironDcBlockRunsWide)
+        transformStages<LaneType, Wide, Narrow> (channels, numSamples, law);
+    else if (ironHighPassRunsWide)
+        transformStages<LaneType, Narrow, Wide> (channels, numSamples, law);
+    else
+        transformStages<LaneType, Narrow, Narrow> (channels, numSamples, law);
+}
+
+template <typename LaneType, typename DcBlockStage, typename HighPassStage>
+void KorvaneAudioProcessor::transformStages (float* const* channels, int numSamples, const TransformerLaw& law)
+{
     using Float = typename LaneType::Float;
 
-    KernelBank<LaneType, 3> input ({ &ironDcBlockIn, &ironHighPass, &ironHighShelf });
-    KernelBank<LaneType, 1> output ({ &ironDcBlockOut });
+    DcBlockStage dcBlockIn (ironDcBlockIn, ironDcBlockInWide);
+    HighPassStage highPass (ironHighPass, ironHighPassWide);
+    NarrowStage<LaneType> highShelf (ironHighShelf);
+    DcBlockStage dcBlockOut (ironDcBlockOut, ironDcBlockOutWide);
 
     Float envelope {};
     Float hysteresis {};
@@ -604,7 +736,7 @@ void KorvaneAudioProcessor::transformLanes (float* const* channels, int numSampl
 
     const auto shapeSample = [&] (Stretch& s, int i)
     {
-        const auto x = input.processSample (LaneType::gather (channels, s.start + i));
+        const auto x = highShelf.processSample (highPass.processSample (dcBlockIn.processSample (LaneType::gather (channels, s.start + i))));
         const auto magnitude = LaneType::magnitude (x);
         const auto envelopeWide = LaneType::widen (envelope);
         const auto factor = LaneType::choose (magnitude, envelope, attack, release);
@@ -621,7 +753,7 @@ void KorvaneAudioProcessor::transformLanes (float* const* channels, int numSampl
     {
         const auto shaped = biasedShare * (LaneType::read (s.biased, i) - LaneType::read (s.bias, i))
                           + plainShare * LaneType::read (s.plain, i);
-        LaneType::scatter (channels, s.start + i, output.processSample (LaneType::limit (shaped)));
+        LaneType::scatter (channels, s.start + i, dcBlockOut.processSample (LaneType::limit (shaped)));
     };
 
     std::array<Stretch, 2> stretches;
@@ -666,8 +798,10 @@ void KorvaneAudioProcessor::transformLanes (float* const* channels, int numSampl
         ironHysteresis[lane] = Lanes::get (hysteresis, lane);
     }
 
-    input.store();
-    output.store();
+    dcBlockIn.store();
+    highPass.store();
+    highShelf.store();
+    dcBlockOut.store();
 }
 
 void KorvaneAudioProcessor::processDrive (Block& block, int numChannels, float drive, float character)

@@ -51,6 +51,7 @@ private:
     friend struct KorvaneProcessorProbe;
 
     using FilterPair = std::array<juce::dsp::IIR::Filter<float>, 2>;
+    using WideFilterPair = std::array<juce::dsp::IIR::Filter<double>, 2>;
     using DryDelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>;
     using Block = juce::dsp::AudioBlock<float>;
 
@@ -83,6 +84,8 @@ private:
     void processTransformer (Block& block, int numChannels, double oversampledRate, float iron);
     template <typename LaneType>
     void transformLanes (float* const* channels, int numSamples, const TransformerLaw& law);
+    template <typename LaneType, typename DcBlockStage, typename HighPassStage>
+    void transformStages (float* const* channels, int numSamples, const TransformerLaw& law);
     void processDrive (Block& block, int numChannels, float drive, float character);
 
     float makeupForBlock (float dryRms, float wetRms, int numSamples, float drive, float iron, bool autoGainOn);
@@ -93,7 +96,9 @@ private:
     template <typename LaneType>
     float runEnvelopes (const juce::AudioBuffer<float>& buffer, int numSamples);
 
-    static void shareCoefficients (FilterPair& pair, const juce::dsp::IIR::Coefficients<float>::Ptr& coefficients);
+    template <typename Sample>
+    static void shareCoefficients (std::array<juce::dsp::IIR::Filter<Sample>, 2>& pair,
+                                   const typename juce::dsp::IIR::Coefficients<Sample>::Ptr& coefficients);
     static float autoGainTarget (float dryRms, float wetRms, float drive);
     static float stepAutoGain (float delta, float target, int numSamples, float sampleRate);
     static float softClip (float y, float cap, float threshold, float sharpness) noexcept;
@@ -137,6 +142,14 @@ private:
     FilterPair ironHighShelf;
     FilterPair ironDcBlockIn;
     FilterPair ironDcBlockOut;
+
+    // Double-precision twins of the transformer's high-passes, which run in their place while the
+    // single-precision design is degenerate: at high rates its poles reach z = 1.
+    WideFilterPair ironHighPassWide;
+    WideFilterPair ironDcBlockInWide;
+    WideFilterPair ironDcBlockOutWide;
+    bool ironHighPassRunsWide = false;
+    bool ironDcBlockRunsWide = false;
 
     float currentDrive = 0.0f;
     std::array<float, 2> ironHysteresis {};

@@ -157,3 +157,53 @@ TEST (HostEndToEnd, BypassParameterSwitchesToTheBypassedSignal)
     ASSERT_GT (reference.output.getNumSamples(), 0);
     EXPECT_LE (largestDifference (hosted.output, reference.output), sampleTolerance);
 }
+
+// At 192 kHz the transformer runs at 384 kHz, where its high-passes' poles lie next to z = 1; ten
+// seconds through the hosted bundle must stay finite and let no DC through: mono at the defaults as a
+// new user first plays it, and stereo with a DC offset at the input at full drive and iron (the mix
+// at 100 %, so that no dry DC reaches the output).
+TEST (HostEndToEnd, HighRateOutputStaysFiniteWithoutDc)
+{
+    constexpr double sampleRate = 192000.0;
+    constexpr int blockSize = 512;
+    constexpr double seconds = 10.0;
+    constexpr double dcTolerance = 0.002;
+
+    struct HighRateCase
+    {
+        int numChannels;
+        float inputOffset;
+        ParameterValues values;
+    };
+
+    const ParameterValues fullDriveAndIron { { "Drive", 1.0f }, { "Iron", 1.0f } };
+
+    for (const auto& c : { HighRateCase { 1, 0.0f, {} }, HighRateCase { 2, 0.3f, fullDriveAndIron } })
+    {
+        SCOPED_TRACE (juce::String (c.numChannels) + " channels, input offset " + juce::String (c.inputOffset));
+
+        // A 1 kHz sine at -12 dBFS: the last second holds whole periods, so its mean is the output's DC.
+        juce::AudioBuffer<float> input (c.numChannels, static_cast<int> (seconds * sampleRate));
+        for (int channel = 0; channel < input.getNumChannels(); ++channel)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                input.setSample (channel, i, c.inputOffset + 0.25f * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / sampleRate)));
+
+        const auto output = renderHosted (input, sampleRate, blockSize, c.values, false).output;
+        ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
+
+        const auto lastSecond = static_cast<int> (sampleRate);
+        for (int channel = 0; channel < output.getNumChannels(); ++channel)
+        {
+            const auto* samples = output.getReadPointer (channel);
+            double sum = 0.0;
+
+            for (int i = 0; i < output.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (samples[i])) << "channel " << channel << ", sample " << i;
+
+            for (int i = output.getNumSamples() - lastSecond; i < output.getNumSamples(); ++i)
+                sum += samples[i];
+
+            EXPECT_NEAR (sum / lastSecond, 0.0, dcTolerance) << "channel " << channel;
+        }
+    }
+}

@@ -8,8 +8,8 @@
 
 namespace
 {
-using Filter = juce::dsp::IIR::Filter<float>;
 using Cookbook = juce::dsp::IIR::ArrayCoefficients<float>;
+using WideCookbook = juce::dsp::IIR::ArrayCoefficients<double>;
 
 struct DesignCase
 {
@@ -43,67 +43,87 @@ std::vector<std::vector<float>> makeBlocks (int seed)
     return blocks;
 }
 
-bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
+template <typename Sample>
+bool sameBits (const std::vector<Sample>& a, const std::vector<Sample>& b)
 {
-    return a.size() == b.size() && std::memcmp (a.data(), b.data(), sizeof (float) * a.size()) == 0;
+    return a.size() == b.size() && std::memcmp (a.data(), b.data(), sizeof (Sample) * a.size()) == 0;
 }
 
-void processWithJuce (Filter& filter, std::vector<float>& block)
+template <typename Sample>
+void processWithJuce (juce::dsp::IIR::Filter<Sample>& filter, std::vector<Sample>& block)
 {
-    float* channel[] { block.data() };
-    juce::dsp::AudioBlock<float> audio (channel, 1, block.size());
-    filter.process (juce::dsp::ProcessContextReplacing<float> (audio));
+    Sample* channel[] { block.data() };
+    juce::dsp::AudioBlock<Sample> audio (channel, 1, block.size());
+    filter.process (juce::dsp::ProcessContextReplacing<Sample> (audio));
 }
-} // namespace
 
 // The fused loops must leave every sample and every filter state exactly as the filter's own block
 // call would, in a scalar and in the two lanes of a stereo vector, block after block.
+template <typename Sample, typename StereoValue>
+void expectKernelsMatchTheFramework (const std::array<Sample, 6>& design)
+{
+    using Filter = juce::dsp::IIR::Filter<Sample>;
+    const typename juce::dsp::IIR::Coefficients<Sample>::Ptr coefficients { new juce::dsp::IIR::Coefficients<Sample> (design) };
+
+    std::array<Filter, 2> reference { Filter (coefficients), Filter (coefficients) };
+    Filter scalar (coefficients);
+    std::array<Filter, 2> stereo { Filter (coefficients), Filter (coefficients) };
+
+    const auto widen = [] (const std::vector<float>& block) { return std::vector<Sample> (block.begin(), block.end()); };
+    const auto left = makeBlocks (1);
+    const auto right = makeBlocks (2);
+
+    for (size_t b = 0; b < left.size(); ++b)
+    {
+        auto expectedLeft = widen (left[b]);
+        auto expectedRight = widen (right[b]);
+        processWithJuce (reference[0], expectedLeft);
+        processWithJuce (reference[1], expectedRight);
+
+        auto scalarOut = widen (left[b]);
+        BiquadKernel<Sample> scalarKernel;
+        scalarKernel.load (scalar, 0);
+        for (auto& sample : scalarOut)
+            sample = scalarKernel.processSample (sample);
+        scalarKernel.store (scalar, 0);
+
+        auto stereoLeft = widen (left[b]);
+        auto stereoRight = widen (right[b]);
+        BiquadKernel<StereoValue> stereoKernel;
+        stereoKernel.load (stereo[0], 0);
+        stereoKernel.load (stereo[1], 1);
+        for (size_t i = 0; i < stereoLeft.size(); ++i)
+        {
+            StereoValue in {};
+            Lanes::set (in, 0, stereoLeft[i]);
+            Lanes::set (in, 1, stereoRight[i]);
+            const auto out = stereoKernel.processSample (in);
+            stereoLeft[i] = Lanes::get (out, 0);
+            stereoRight[i] = Lanes::get (out, 1);
+        }
+        stereoKernel.store (stereo[0], 0);
+        stereoKernel.store (stereo[1], 1);
+
+        SCOPED_TRACE (b);
+        EXPECT_TRUE (sameBits (scalarOut, expectedLeft));
+        EXPECT_TRUE (sameBits (stereoLeft, expectedLeft));
+        EXPECT_TRUE (sameBits (stereoRight, expectedRight));
+    }
+}
+} // namespace
+
 TEST (BiquadKernel, MatchesTheFrameworkFilterBitForBitAcrossBlocks)
 {
     for (const auto& design : designs)
     {
         SCOPED_TRACE (design.name);
-        const juce::dsp::IIR::Coefficients<float>::Ptr coefficients { new juce::dsp::IIR::Coefficients<float> (design.coefficients) };
-
-        std::array<Filter, 2> reference { Filter (coefficients), Filter (coefficients) };
-        Filter scalar (coefficients);
-        std::array<Filter, 2> stereo { Filter (coefficients), Filter (coefficients) };
-
-        const auto left = makeBlocks (1);
-        const auto right = makeBlocks (2);
-
-        for (size_t b = 0; b < left.size(); ++b)
-        {
-            auto expectedLeft = left[b];
-            auto expectedRight = right[b];
-            processWithJuce (reference[0], expectedLeft);
-            processWithJuce (reference[1], expectedRight);
-
-            auto scalarOut = left[b];
-            BiquadKernel<float> scalarKernel;
-            scalarKernel.load (scalar, 0);
-            for (auto& sample : scalarOut)
-                sample = scalarKernel.processSample (sample);
-            scalarKernel.store (scalar, 0);
-
-            auto stereoLeft = left[b];
-            auto stereoRight = right[b];
-            BiquadKernel<Lanes::Float4> stereoKernel;
-            stereoKernel.load (stereo[0], 0);
-            stereoKernel.load (stereo[1], 1);
-            for (size_t i = 0; i < stereoLeft.size(); ++i)
-            {
-                const auto out = stereoKernel.processSample (Lanes::Float4 { stereoLeft[i], stereoRight[i], 0.0f, 0.0f });
-                stereoLeft[i] = out[0];
-                stereoRight[i] = out[1];
-            }
-            stereoKernel.store (stereo[0], 0);
-            stereoKernel.store (stereo[1], 1);
-
-            SCOPED_TRACE (b);
-            EXPECT_TRUE (sameBits (scalarOut, expectedLeft));
-            EXPECT_TRUE (sameBits (stereoLeft, expectedLeft));
-            EXPECT_TRUE (sameBits (stereoRight, expectedRight));
-        }
+        expectKernelsMatchTheFramework<float, Lanes::Float4> (design.coefficients);
     }
+}
+
+// The transformer's high-passes as they run in double precision at high rates.
+TEST (BiquadKernel, MatchesTheFrameworkFilterInDoublePrecisionToo)
+{
+    for (const auto& design : { WideCookbook::makeHighPass (384000.0, 7.0, 0.707), WideCookbook::makeHighPass (352800.0, 18.0, 0.71) })
+        expectKernelsMatchTheFramework<double, Lanes::Double2> (design);
 }

@@ -85,6 +85,15 @@ inline void process (KorvaneAudioProcessor& engine, juce::AudioBuffer<float>& si
     }
 }
 
+inline bool allFiniteWithin (const juce::AudioBuffer<float>& buffer, float limit)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (ch, i)) || std::abs (buffer.getSample (ch, i)) > limit)
+                return false;
+    return true;
+}
+
 inline float rms (const juce::AudioBuffer<float>& buffer, int channel, int start, int length)
 {
     return buffer.getRMSLevel (channel, start, length);

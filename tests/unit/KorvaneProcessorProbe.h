@@ -3,7 +3,8 @@
 #include "PluginProcessor.h"
 
 // Reaches the engine state that no output shows directly: rate-dependent coefficients, the clip
-// levels, the oversampler's channel count, the auto gain and the drive stage on its own.
+// levels, the oversampler's channel count, the auto gain, the transformer high-pass's precision and
+// the drive stage on its own.
 struct KorvaneProcessorProbe
 {
     KorvaneAudioProcessor& engine;
@@ -21,6 +22,13 @@ struct KorvaneProcessorProbe
     {
         const std::array<const KorvaneAudioProcessor::FilterPair*, 3> stages { &engine.toneLowShelf, &engine.tonePresence, &engine.toneHighShelf };
         return *(*stages[static_cast<size_t> (stage)])[0].coefficients;
+    }
+
+    // Whether the transformer's main high-pass, designed for this rate and iron, runs in double precision.
+    bool ironHighPassRunsWide (double oversampledRate, float iron)
+    {
+        engine.updateTransformerFilters (oversampledRate, iron);
+        return engine.ironHighPassRunsWide;
     }
 
     void driveStage (juce::AudioBuffer<float>& buffer, float drive, float character)

@@ -58,34 +58,40 @@ void operator delete[] (void* block) noexcept { free (block); }
 void operator delete (void* block, std::size_t) noexcept { free (block); }
 void operator delete[] (void* block, std::size_t) noexcept { free (block); }
 
+// At 192 kHz the transformer's high-passes run in double precision, and moving iron switches the
+// main high-pass between the two precisions from block to block.
 TEST (RealtimeSafety, SteadyBlocksNeitherAllocateNorFree)
 {
-    for (const auto channels : { 1, 2 })
+    for (const auto rate : { 48000.0, 192000.0 })
     {
-        SCOPED_TRACE (channels);
-        auto engine = makeEngine (channels, 48000.0, 512);
-        setParameter (*engine, ParameterIds::drive, 24.0f);
-        setParameter (*engine, ParameterIds::iron, 100.0f);
-        setParameter (*engine, ParameterIds::mix, 50.0f);
-
-        auto signal = noise (channels, 512 * 200, 0.8f);
-        juce::MidiBuffer midi;
-
-        juce::AudioBuffer<float> first (signal.getArrayOfWritePointers(), channels, 0, 512);
-        engine->processBlock (first, midi);
-
-        const ScopedHeapCount count;
-        int start = 512;
-        for (const auto length : { 512, 333, 1, 64, 511, 512 })
+        for (const auto channels : { 1, 2 })
         {
-            for (int n = 0; n < 30; ++n, start += length)
-            {
-                juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), channels, start, length);
-                engine->processBlock (block, midi);
-            }
-        }
+            SCOPED_TRACE (juce::String (rate) + " Hz, " + juce::String (channels) + " channels");
+            auto engine = makeEngine (channels, rate, 512);
+            setParameter (*engine, ParameterIds::drive, 24.0f);
+            setParameter (*engine, ParameterIds::iron, 100.0f);
+            setParameter (*engine, ParameterIds::mix, 50.0f);
 
-        EXPECT_EQ (count.calls(), 0);
+            auto signal = noise (channels, 512 * 200, 0.8f);
+            juce::MidiBuffer midi;
+
+            juce::AudioBuffer<float> first (signal.getArrayOfWritePointers(), channels, 0, 512);
+            engine->processBlock (first, midi);
+
+            const ScopedHeapCount count;
+            int start = 512;
+            for (const auto length : { 512, 333, 1, 64, 511, 512 })
+            {
+                for (int n = 0; n < 30; ++n, start += length)
+                {
+                    setParameter (*engine, ParameterIds::iron, n % 2 == 0 ? 100.0f : 0.0f);
+                    juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), channels, start, length);
+                    engine->processBlock (block, midi);
+                }
+            }
+
+            EXPECT_EQ (count.calls(), 0);
+        }
     }
 }
 

@@ -9,15 +9,6 @@ namespace
 {
 constexpr float clipCeiling = 0.912011f;
 
-bool allFiniteWithin (const juce::AudioBuffer<float>& buffer, float limit)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (ch, i)) || std::abs (buffer.getSample (ch, i)) > limit)
-                return false;
-    return true;
-}
-
 bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channel)
 {
     return std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel),
@@ -192,6 +183,28 @@ TEST (ToneFilters, EndsOfTheRangeOnBothCurves)
             EXPECT_NEAR (toneGainDb (c.tone, c.custom, frequency),
                          cookbookGainDb (frequency, c.lowDb, c.presenceDb, c.highDb), 0.05f);
         }
+    }
+}
+
+// A stage keeps its own frequency at every rate where its design holds up: only where the high shelf's
+// 8 kHz reaches the Nyquist frequency, at rates up to 16 kHz, does it move below it.
+TEST (ToneFilters, FrequenciesMoveOnlyWhereTheirDesignBreaksDown)
+{
+    struct Case { double rate; float highShelfFrequency; };
+    for (const auto& c : { Case { 8000.0, 3600.0f }, Case { 11025.0, 4961.25f }, Case { 16000.0, 7200.0f },
+                           Case { 16500.0, 8000.0f }, Case { 17000.0, 8000.0f }, Case { 17640.0, 8000.0f },
+                           Case { 22050.0, 8000.0f } })
+    {
+        SCOPED_TRACE (c.rate);
+        auto engine = makeEngine (1, c.rate, 256);
+        setParameter (*engine, ParameterIds::tone, 0.0f);
+        prepare (*engine, c.rate, 256);
+
+        using C = juce::dsp::IIR::Coefficients<float>;
+        const auto expected = C::makeHighShelf (c.rate, c.highShelfFrequency, 0.707f, juce::Decibels::decibelsToGain (-12.0f));
+        const auto* actual = KorvaneProcessorProbe { *engine }.toneCoefficients (2).getRawCoefficients();
+        for (int k = 0; k < 5; ++k)
+            EXPECT_NEAR (actual[k], expected->getRawCoefficients()[k], 1e-5f) << "coefficient " << k;
     }
 }
 
@@ -510,9 +523,9 @@ TEST (BlockRoad, MidiBufferIsLeftUntouched)
 
 TEST (BlockRoad, EveryRateFromEightToThreeEightyFourKilohertz)
 {
-    // Below about 17.8 kHz the tone stages' fixed frequencies would pass the Nyquist frequency, where a
-    // shelf turns unstable; every rate must keep the output finite and under the ceiling.
-    for (const auto rate : { 8000.0, 11025.0, 12000.0, 16000.0, 22050.0, 44100.0, 88200.0, 176400.0, 192000.0, 384000.0 })
+    // Up to 16 kHz the tone stages' fixed frequencies would reach the Nyquist frequency, where a shelf
+    // turns unstable; every rate must keep the output finite and under the ceiling.
+    for (const auto rate : { 8000.0, 11025.0, 12000.0, 16000.0, 17000.0, 22050.0, 44100.0, 88200.0, 176400.0, 192000.0, 384000.0 })
     {
         for (const auto tone : { 0.0f, 0.487f, 1.0f })
         {
