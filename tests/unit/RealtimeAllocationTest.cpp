@@ -58,7 +58,7 @@ void operator delete[] (void* block) noexcept { free (block); }
 void operator delete (void* block, std::size_t) noexcept { free (block); }
 void operator delete[] (void* block, std::size_t) noexcept { free (block); }
 
-TEST (RealtimeSafety, SteadyBlocksNeitherAllocateNorFree)
+TEST (RealtimeSafety, SteadyAndBypassedBlocksNeitherAllocateNorFree)
 {
     for (const auto channels : { 1, 2 })
     {
@@ -82,6 +82,15 @@ TEST (RealtimeSafety, SteadyBlocksNeitherAllocateNorFree)
             {
                 juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), channels, start, length);
                 engine->processBlock (block, midi);
+            }
+        }
+
+        for (const auto length : { 512, 1, 333 })
+        {
+            for (int n = 0; n < 10; ++n, start += length)
+            {
+                juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), channels, start, length);
+                engine->processBlockBypassed (block, midi);
             }
         }
 
