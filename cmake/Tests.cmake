@@ -5,6 +5,11 @@ find_package(X11 REQUIRED)
 include(GoogleTest)
 
 file(GLOB korvaneTestSources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/unit/*.cpp")
+# The real-time test replaces the program's allocation functions, which the address sanitizer's own
+# replacements exclude.
+if(KORVANE_SANITIZE)
+    list(FILTER korvaneTestSources EXCLUDE REGEX "/RealtimeAllocationTest\\.cpp$")
+endif()
 add_executable(KorvaneTests ${korvaneTestSources})
 
 # The shared-code library keeps the framework's modules private; the tests see the same headers

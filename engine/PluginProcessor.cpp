@@ -470,7 +470,7 @@ void KorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const juce::ScopedNoDenormals noDenormals;
 
     const auto numSamples = buffer.getNumSamples();
-    const auto numChannels = juce::jmin (getMainBusNumOutputChannels(), buffer.getNumChannels()) >= 2 ? 2 : 1;
+    const auto numChannels = activeChannelCount (buffer);
 
     if (numSamples == 0)
     {
@@ -506,6 +506,32 @@ void KorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         processChannels<StereoLanes> (buffer, numSamples, autoGainOn, character);
     else
         processChannels<MonoLanes> (buffer, numSamples, autoGainOn, character);
+
+    for (int ch = numChannels; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, numSamples);
+}
+
+// Nothing else runs: the level values stay as the last processed block left them, as they do whenever
+// the host stops processing, and the few samples in flight at a switch leave as the dry path holds them.
+void KorvaneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
+
+    if (numSamples == 0 || buffer.getNumChannels() == 0)
+        return;
+
+    const auto numChannels = activeChannelCount (buffer);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
+        DelayKernel delay (dryDelay[static_cast<size_t> (ch)], 0);
+
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = delay.processSample (samples[i]);
+
+        delay.store();
+    }
 
     for (int ch = numChannels; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, numSamples);
@@ -550,6 +576,11 @@ float KorvaneAudioProcessor::parameterValue (const char* id, float fallback) con
         return value->load();
 
     return fallback;
+}
+
+int KorvaneAudioProcessor::activeChannelCount (const juce::AudioBuffer<float>& buffer) const noexcept
+{
+    return juce::jmin (getMainBusNumOutputChannels(), buffer.getNumChannels()) >= 2 ? 2 : 1;
 }
 
 template <typename Sample>

@@ -20,6 +20,11 @@ public:
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
 
+    /** While the host bypasses the plug-in: the input delayed by the reported latency, through the
+        dry path's delay lines, so that the bypassed signal lines up and the switch joins seamlessly. */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) noexcept override;
+    using juce::AudioProcessor::processBlockBypassed;
+
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -71,6 +76,7 @@ private:
     void addChildrenForUnnamedParameters (juce::ValueTree& tree);
 
     float parameterValue (const char* id, float fallback) const noexcept;
+    int activeChannelCount (const juce::AudioBuffer<float>& buffer) const noexcept;
 
     void updateFilters (double sampleRate, float tone, bool toneCustom);
     void updateTransformerFilters (double sampleRate, float iron);

@@ -82,9 +82,9 @@ TEST (HostParameters, ConvertBetweenTextsAndNormalisedValues)
         EXPECT_EQ (Vst3Text::fromUtf16 (text), testCase.text);
 
         Steinberg::Vst::ParamValue parsed = -1.0;
-        const auto utf16 = juce::String (testCase.text).toUTF16();
-        ASSERT_EQ (controller.getParamValueByString (testCase.id, const_cast<Steinberg::Vst::TChar*> (reinterpret_cast<const Steinberg::Vst::TChar*> (utf16.getAddress())), parsed),
-                   Steinberg::kResultOk);
+        Steinberg::Vst::String128 entered {};
+        juce::String (testCase.text).copyToUTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (entered), sizeof (entered));
+        ASSERT_EQ (controller.getParamValueByString (testCase.id, entered, parsed), Steinberg::kResultOk);
         EXPECT_NEAR (parsed, testCase.normalised, defaultTolerance);
     }
 }

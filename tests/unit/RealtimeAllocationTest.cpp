@@ -60,7 +60,7 @@ void operator delete[] (void* block, std::size_t) noexcept { free (block); }
 
 // At 192 kHz the transformer's high-passes run in double precision, and moving iron switches the
 // main high-pass between the two precisions from block to block.
-TEST (RealtimeSafety, SteadyBlocksNeitherAllocateNorFree)
+TEST (RealtimeSafety, SteadyAndBypassedBlocksNeitherAllocateNorFree)
 {
     for (const auto rate : { 48000.0, 192000.0 })
     {
@@ -87,6 +87,15 @@ TEST (RealtimeSafety, SteadyBlocksNeitherAllocateNorFree)
                     setParameter (*engine, ParameterIds::iron, n % 2 == 0 ? 100.0f : 0.0f);
                     juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), channels, start, length);
                     engine->processBlock (block, midi);
+                }
+            }
+
+            for (const auto length : { 512, 1, 333 })
+            {
+                for (int n = 0; n < 10; ++n, start += length)
+                {
+                    juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), channels, start, length);
+                    engine->processBlockBypassed (block, midi);
                 }
             }
 

@@ -15,7 +15,6 @@ Steinberg::IPtr<Interface> queryInterface (Steinberg::FUnknown* object)
 } // namespace
 
 Vst3Instance::Vst3Instance (const Vst3Module& module)
-    : hostContext (Steinberg::owned (new Steinberg::Vst::HostApplication()))
 {
     auto* factory = module.getFactory();
     const auto effects = module.findClasses (kVstAudioEffectClass);
@@ -32,7 +31,7 @@ Vst3Instance::Vst3Instance (const Vst3Module& module)
 
     component = Steinberg::owned (createdComponent);
 
-    if (component->initialize (hostContext.get()) != Steinberg::kResultOk)
+    if (component->initialize (&hostContext) != Steinberg::kResultOk)
     {
         component = nullptr;
         return;
@@ -87,7 +86,7 @@ void Vst3Instance::createController (Steinberg::IPluginFactory& factory)
 
     controller = Steinberg::owned (createdController);
 
-    if (controller->initialize (hostContext.get()) != Steinberg::kResultOk)
+    if (controller->initialize (&hostContext) != Steinberg::kResultOk)
         controller = nullptr;
 }
 

@@ -28,7 +28,9 @@ public:
     bool setState (const juce::MemoryBlock& state);
 
 private:
-    Steinberg::IPtr<Steinberg::Vst::HostApplication> hostContext;
+    // The SDK's host context counts no references and never deletes itself: held by value, declared
+    // first so that it outlives the component and the controller that were given it.
+    Steinberg::Vst::HostApplication hostContext;
     Steinberg::IPtr<Steinberg::Vst::IComponent> component;
     Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processor;
     Steinberg::IPtr<Steinberg::Vst::IEditController> controller;
