@@ -10,11 +10,10 @@
 // still read the engine's parameters, and leave bypass as it was unless the trailer is sound.
 namespace
 {
-constexpr const char* trailerMagic = "JUCEPrivateData";
-constexpr size_t magicSize = 15;
-constexpr size_t sizeFieldSize = sizeof (juce::uint64);
-constexpr Steinberg::Vst::ParamID driveId = 95852938u;
-constexpr Steinberg::Vst::ParamID bypassId = 1652125811u;
+using HostTestSupport::bypassId;
+using HostTestSupport::driveId;
+using HostTestSupport::trailerMagic;
+
 constexpr double savedDriveNormalised = 0.5;
 constexpr double hangGuardMs = 1000.0;
 // The trailer's tree may nest this deep (the framework writes a single node); deeper ones are refused.
@@ -67,24 +66,15 @@ struct SavedState
 
 SavedState split (const juce::MemoryBlock& state)
 {
-    const auto* raw = static_cast<const char*> (state.getData());
-    juce::uint64 treeSize = 0;
-    std::memcpy (&treeSize, raw + state.getSize() - magicSize - sizeFieldSize, sizeFieldSize);
-    const auto treeStart = state.getSize() - magicSize - sizeFieldSize - static_cast<size_t> (treeSize);
-    return { juce::MemoryBlock (raw, treeStart - sizeFieldSize), juce::MemoryBlock (raw + treeStart, static_cast<size_t> (treeSize)) };
+    auto parts = HostTestSupport::splitSavedState (state);
+    return { std::move (parts.engineBytes), std::move (parts.trailerTree) };
 }
 
 // A real saved state with drive at half its range and bypass on.
 SavedState savedState()
 {
-    juce::ValueTree parameters ("Parameters");
-    parameters.appendChild (juce::ValueTree ("PARAM").setProperty ("id", "drive", nullptr).setProperty ("value", 12.0, nullptr),
-                            nullptr);
-    juce::MemoryOutputStream engineBytes;
-    parameters.writeToStream (engineBytes);
-
     Vst3Instance source (HostTestSupport::module());
-    source.setState (SavedState { engineBytes.getMemoryBlock(), {} }.withTree (trailerTree (true)));
+    source.setState (SavedState { HostTestSupport::engineStateWithDrive (12.0), {} }.withTree (trailerTree (true)));
     return split (source.getState());
 }
 

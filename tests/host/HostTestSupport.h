@@ -3,7 +3,11 @@
 #include "Vst3Instance.h"
 #include "Vst3Module.h"
 
+#include <juce_data_structures/juce_data_structures.h>
+
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace HostTestSupport
 {
@@ -26,5 +30,48 @@ inline const Vst3Module& module()
 {
     static const Vst3Module loaded (bundle());
     return loaded;
+}
+
+/** The VST3 IDs the framework derives for the drive parameter and its own bypass parameter. */
+constexpr Steinberg::Vst::ParamID driveId = 95852938u;
+constexpr Steinberg::Vst::ParamID bypassId = 1652125811u;
+
+/** The framework's wrapper stores its bypass flag after the engine's own bytes: eight zero bytes, a
+    value tree, the tree's size as eight bytes and this marker text. */
+constexpr const char* trailerMagic = "JUCEPrivateData";
+
+struct SavedStateParts
+{
+    juce::MemoryBlock engineBytes;
+    juce::MemoryBlock trailerTree;
+};
+
+/** A saved state split at the framework's trailer; all of it is the engine's when no trailer ends it. */
+inline SavedStateParts splitSavedState (const juce::MemoryBlock& state)
+{
+    const auto magicSize = std::strlen (trailerMagic);
+    const auto* bytes = static_cast<const char*> (state.getData());
+
+    if (state.getSize() < magicSize + 2 * sizeof (juce::int64)
+        || std::memcmp (bytes + state.getSize() - magicSize, trailerMagic, magicSize) != 0)
+        return { state, {} };
+
+    juce::int64 treeSize = 0;
+    std::memcpy (&treeSize, bytes + state.getSize() - magicSize - sizeof (juce::int64), sizeof (juce::int64));
+    const auto treeStart = state.getSize() - magicSize - sizeof (juce::int64) - static_cast<size_t> (treeSize);
+
+    return { juce::MemoryBlock (bytes, treeStart - sizeof (juce::int64)),
+             juce::MemoryBlock (bytes + treeStart, static_cast<size_t> (treeSize)) };
+}
+
+/** The engine's saved tree naming only drive, at the given value in dB. */
+inline juce::MemoryBlock engineStateWithDrive (double drive)
+{
+    juce::ValueTree parameters ("Parameters");
+    parameters.appendChild (juce::ValueTree ("PARAM").setProperty ("id", "drive", nullptr).setProperty ("value", drive, nullptr),
+                            nullptr);
+    juce::MemoryOutputStream stream;
+    parameters.writeToStream (stream);
+    return stream.getMemoryBlock();
 }
 } // namespace HostTestSupport

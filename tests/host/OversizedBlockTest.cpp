@@ -11,7 +11,7 @@ namespace SpeakerArr = Steinberg::Vst::SpeakerArr;
 constexpr double testSampleRate = 48000.0;
 constexpr int announcedMaximum = 512;
 constexpr int numChannels = 2;
-constexpr Steinberg::Vst::ParamID driveId = 95852938u;
+using HostTestSupport::driveId;
 
 /** One host-side change of one parameter at one sample of a block. */
 struct Change

@@ -4,13 +4,13 @@
 
 namespace
 {
-constexpr const char* trailerMagic = "JUCEPrivateData";
-constexpr size_t freshEngineStateSize = 369;
-constexpr Steinberg::Vst::ParamID driveId = 95852938u;
-constexpr Steinberg::Vst::ParamID bypassId = 1652125811u;
+using HostTestSupport::bypassId;
+using HostTestSupport::driveId;
+using HostTestSupport::engineStateWithDrive;
+using HostTestSupport::trailerMagic;
 
-// The framework's wrapper stores its bypass flag after the engine's own bytes: eight zero bytes, a
-// value tree, the tree's size as eight bytes and the marker text.
+constexpr size_t freshEngineStateSize = 369;
+
 struct SplitState
 {
     juce::MemoryBlock engineBytes;
@@ -19,20 +19,8 @@ struct SplitState
 
 SplitState split (const juce::MemoryBlock& state)
 {
-    const auto magicSize = std::strlen (trailerMagic);
-    const auto* bytes = static_cast<const char*> (state.getData());
-
-    if (state.getSize() < magicSize + 2 * sizeof (juce::int64)
-        || std::memcmp (bytes + state.getSize() - magicSize, trailerMagic, magicSize) != 0)
-        return { state, {} };
-
-    juce::int64 privateSize = 0;
-    std::memcpy (&privateSize, bytes + state.getSize() - magicSize - sizeof (juce::int64), sizeof (juce::int64));
-    const auto privateStart = state.getSize() - magicSize - sizeof (juce::int64) - static_cast<size_t> (privateSize);
-    const auto engineSize = privateStart - sizeof (juce::int64);
-
-    return { juce::MemoryBlock (bytes, engineSize),
-             juce::ValueTree::readFromData (bytes + privateStart, static_cast<size_t> (privateSize)) };
+    const auto parts = HostTestSupport::splitSavedState (state);
+    return { parts.engineBytes, juce::ValueTree::readFromData (parts.trailerTree.getData(), parts.trailerTree.getSize()) };
 }
 
 juce::MemoryBlock makeTrailer (bool bypassed)
@@ -46,16 +34,6 @@ juce::MemoryBlock makeTrailer (bool bypassed)
     trailer.writeInt64 (static_cast<juce::int64> (privateData.getDataSize()));
     trailer << trailerMagic;
     return trailer.getMemoryBlock();
-}
-
-juce::MemoryBlock engineStateWithDrive (double drive)
-{
-    juce::ValueTree parameters ("Parameters");
-    parameters.appendChild (juce::ValueTree ("PARAM").setProperty ("id", "drive", nullptr).setProperty ("value", drive, nullptr),
-                            nullptr);
-    juce::MemoryOutputStream stream;
-    parameters.writeToStream (stream);
-    return stream.getMemoryBlock();
 }
 } // namespace
 
