@@ -37,21 +37,34 @@ archiveUri() {
 }
 
 # JUCE 8 comes from Debian's next release, unpacked privately; the system's apt state is left alone.
+aptDir="$deps/apt"
+unpackJuce() {
+  rm -rf "$jucePrefix"
+  mkdir -p "$jucePrefix"
+  for deb in "$aptDir"/debs/*.deb; do dpkg-deb -x "$deb" "$jucePrefix"; done
+}
+
 if [ ! -f "$jucePrefix/usr/share/juce/modules/juce_core/juce_core.h" ]; then
-  aptDir="$deps/apt"
-  rm -rf "$aptDir" "$jucePrefix"
-  mkdir -p "$aptDir/lists/partial" "$aptDir/cache/archives/partial" "$aptDir/debs" "$jucePrefix"
+  rm -rf "$aptDir"
+  mkdir -p "$aptDir/lists/partial" "$aptDir/cache/archives/partial" "$aptDir/debs"
   echo "deb $(archiveUri) trixie main" > "$aptDir/sources.list"
   aptOptions=(-o "Dir::Etc::sourcelist=$aptDir/sources.list" -o "Dir::Etc::sourceparts=-"
               -o "Dir::State::Lists=$aptDir/lists" -o "Dir::Cache=$aptDir/cache")
   apt-get "${aptOptions[@]}" update -qq
   (cd "$aptDir/debs" && apt-get "${aptOptions[@]}" download juce-modules-source-data juce-modules-source)
-  for deb in "$aptDir"/debs/*.deb; do dpkg-deb -x "$deb" "$jucePrefix"; done
+  unpackJuce
 fi
 
-# The framework fixes the project carries (see the README), applied to the unpacked copy on every run,
-# also to one unpacked before a fix was added. A fix that neither applies nor is already in place
-# stops the set-up: the framework has changed under it.
+# A copy patched with other versions of the fixes is unpacked afresh from the packages downloaded.
+fixesStamp="$jucePrefix/.fixes"
+fixesSum="$(cat "$root"/scripts/patches/*.patch 2>/dev/null | sha256sum | cut -d' ' -f1)"
+if [ "$(cat "$fixesStamp" 2>/dev/null)" != "$fixesSum" ] && compgen -G "$aptDir/debs/*.deb" > /dev/null; then
+  unpackJuce
+fi
+
+# The framework fixes the project carries (see the README), applied to the unpacked copy on every run.
+# A fix that neither applies nor is already in place stops the set-up: the framework has changed
+# under it.
 moduleDir="$jucePrefix/usr/share/juce/modules"
 for fix in "$root"/scripts/patches/*.patch; do
   [ -e "$fix" ] || continue
@@ -65,6 +78,8 @@ for fix in "$root"/scripts/patches/*.patch; do
     exit 1
   fi
 done
+
+echo "$fixesSum" > "$fixesStamp"
 
 versionFile="$jucePrefix/usr/share/juce/modules/juce_core/system/juce_StandardHeader.h"
 major=$(grep -m1 -E '#define JUCE_MAJOR_VERSION' "$versionFile" | awk '{print $3}' | tr -d '\r')
