@@ -6,6 +6,7 @@ find_package(X11 REQUIRED)
 add_library(KorvaneHostCore STATIC
     "${CMAKE_SOURCE_DIR}/tools/host/Vst3Module.cpp"
     "${CMAKE_SOURCE_DIR}/tools/host/Vst3Instance.cpp"
+    "${CMAKE_SOURCE_DIR}/tools/host/ChunkedMemoryStream.cpp"
     "${CMAKE_SOURCE_DIR}/tools/host/PluginLoader.cpp"
     "${CMAKE_SOURCE_DIR}/tools/host/DemoSignal.cpp"
     "${CMAKE_SOURCE_DIR}/tools/host/OfflineRenderer.cpp"

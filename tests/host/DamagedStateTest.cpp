@@ -12,7 +12,9 @@ namespace
 {
 using HostTestSupport::bypassId;
 using HostTestSupport::driveId;
+using HostTestSupport::SavedState;
 using HostTestSupport::trailerMagic;
+using HostTestSupport::trailerTree;
 
 constexpr double savedDriveNormalised = 0.5;
 constexpr double hangGuardMs = 1000.0;
@@ -24,58 +26,12 @@ juce::MemoryBlock bytes (std::initializer_list<juce::uint8> values)
     return { values.begin(), values.size() };
 }
 
-// The tree the framework writes, with Bypass as given, nested `depth` nodes deep below and including the root.
-juce::MemoryBlock trailerTree (bool bypassed, int depth = 1)
-{
-    juce::MemoryOutputStream tree;
-    tree.writeString (trailerMagic);
-    tree.writeCompressedInt (1);
-    tree.writeString ("Bypass");
-    juce::var (bypassed).writeToStream (tree);
-
-    for (int level = 1; level < depth; ++level)
-    {
-        tree.writeCompressedInt (1);
-        tree.writeString ("n");
-        tree.writeCompressedInt (0);
-    }
-
-    tree.writeCompressedInt (0);
-    return tree.getMemoryBlock();
-}
-
-struct SavedState
-{
-    juce::MemoryBlock engineBytes;
-    juce::MemoryBlock tree;
-
-    juce::MemoryBlock withTrailer (const juce::MemoryBlock& newTree, juce::uint64 sizeField) const
-    {
-        juce::MemoryOutputStream state;
-        state << engineBytes;
-        state.writeInt64 (0);
-        state << newTree;
-        state.writeInt64 (static_cast<juce::int64> (sizeField));
-        state << trailerMagic;
-        return state.getMemoryBlock();
-    }
-
-    juce::MemoryBlock withTree (const juce::MemoryBlock& newTree) const { return withTrailer (newTree, newTree.getSize()); }
-    juce::MemoryBlock withSizeField (juce::uint64 sizeField) const { return withTrailer (tree, sizeField); }
-};
-
-SavedState split (const juce::MemoryBlock& state)
-{
-    auto parts = HostTestSupport::splitSavedState (state);
-    return { std::move (parts.engineBytes), std::move (parts.trailerTree) };
-}
-
 // A real saved state with drive at half its range and bypass on.
 SavedState savedState()
 {
     Vst3Instance source (HostTestSupport::module());
     source.setState (SavedState { HostTestSupport::engineStateWithDrive (12.0), {} }.withTree (trailerTree (true)));
-    return split (source.getState());
+    return HostTestSupport::splitSavedState (source.getState());
 }
 
 juce::MemoryBlock nestedNodes (int depth)
@@ -123,6 +79,8 @@ const std::vector<DamagedStateCase>& damagedStateCases()
           [] (const SavedState& s) { return s.withTree (bytes ({ 'J', 0, 1, 'B', 'y', 'p', 'a', 's', 's', 0, 4, 0xff, 0xff, 0, 0, 1 })); } },
         { "array value counting 0x7FFFFFFF items",
           [] (const SavedState& s) { return s.withTree (bytes ({ 'J', 0, 1, 'B', 0, 6, 7, 4, 0xff, 0xff, 0xff, 0x7f, 0 })); } },
+        { "property count 0x80000000 negated",
+          [] (const SavedState& s) { return s.withTree (bytes ({ 'J', 0, 0x84, 0, 0, 0, 0x80, 7 })); } },
         { "child count 0x7FFFFFFF", [] (const SavedState& s) { return s.withTree (bytes ({ 'J', 0, 0, 4, 0xff, 0xff, 0xff, 0x7f })); } },
         { "50000 nested nodes", [] (const SavedState& s) { return s.withTree (nestedNodes (50000)); } },
         { "tree one level too deep", [] (const SavedState& s) { return s.withTree (trailerTree (false, deepestTrailerTree + 1)); } },
@@ -152,7 +110,7 @@ const std::vector<DamagedStateCase>& damagedStateCases()
 std::unique_ptr<Vst3Instance> bypassedInstance()
 {
     auto instance = std::make_unique<Vst3Instance> (HostTestSupport::module());
-    auto fresh = split (instance->getState());
+    auto fresh = HostTestSupport::splitSavedState (instance->getState());
 
     if (! instance->isValid() || ! instance->setState (fresh.withTree (trailerTree (true))))
         return {};
@@ -208,6 +166,98 @@ TEST (HostDamagedState, SoundTrailerStillSetsBypassBothWays)
         ASSERT_TRUE (second.setState (again));
         EXPECT_EQ (second.getState(), again);
         EXPECT_EQ (second.getController().getParamNormalized (bypassId), bypassed ? 1.0 : 0.0);
+    }
+}
+
+// Crafted states of many megabytes whose items a careless reader would gather one by one, each
+// into a set that it searches first: such a restore took seconds to minutes.
+namespace
+{
+constexpr int manyTrailerProperties = 1000000;
+constexpr int manyEngineProperties = 300000;
+constexpr int manyNodes = 16 * 1024 * 1024;
+
+// A tree of one node with `count` distinct properties, then `last` (if given) as the last one.
+juce::MemoryBlock nodeWithDistinctProperties (const char* type, int count, const char* last, const juce::var& value)
+{
+    juce::MemoryOutputStream tree;
+    tree.writeString (type);
+    tree.writeCompressedInt (last != nullptr ? count + 1 : count);
+
+    for (int i = 0; i < count; ++i)
+    {
+        tree.writeString ("p" + juce::String (i));
+        juce::var (i).writeToStream (tree);
+    }
+
+    if (last != nullptr)
+    {
+        tree.writeString (last);
+        value.writeToStream (tree);
+    }
+
+    tree.writeCompressedInt (0);
+    return tree.getMemoryBlock();
+}
+
+// The engine's root holding `count` childless nodes without properties: four bytes each.
+juce::MemoryBlock engineTreeOfTinyNodes (int count)
+{
+    juce::MemoryOutputStream head;
+    head.writeString ("Parameters");
+    head.writeCompressedInt (0);
+    head.writeCompressedInt (count);
+
+    constexpr char tinyNode[] { 'n', 0, 0, 0 };
+    juce::MemoryBlock tree (head.getDataSize() + sizeof (tinyNode) * static_cast<size_t> (count));
+    tree.copyFrom (head.getData(), 0, head.getDataSize());
+
+    for (auto offset = head.getDataSize(); offset < tree.getSize(); offset += sizeof (tinyNode))
+        tree.copyFrom (tinyNode, static_cast<int> (offset), sizeof (tinyNode));
+
+    return tree;
+}
+
+struct LargeStateCase
+{
+    const char* name;
+    std::function<juce::MemoryBlock (const SavedState&)> make;
+    bool readsEngine;
+    bool bypassed;
+};
+} // namespace
+
+TEST (HostDamagedState, LargeCraftedStatesReturnAtOnce)
+{
+    const auto saved = savedState();
+    const std::vector<LargeStateCase> cases {
+        { "trailer of a million distinct properties, bypass off last",
+          [] (const SavedState& s) { return s.withTree (nodeWithDistinctProperties (trailerMagic, manyTrailerProperties, "Bypass", false)); },
+          true, false },
+        { "engine tree of 300000 distinct properties",
+          [] (const SavedState& s)
+          { return SavedState { nodeWithDistinctProperties ("Parameters", manyEngineProperties, nullptr, {}), {} }.withTree (s.tree); },
+          false, true },
+        { "engine tree of 16 million tiny nodes (64 MB)",
+          [] (const SavedState& s) { return SavedState { engineTreeOfTinyNodes (manyNodes), {} }.withTree (s.tree); },
+          false, true },
+    };
+
+    for (const auto& large : cases)
+    {
+        SCOPED_TRACE (large.name);
+        const auto state = large.make (saved);
+
+        const auto instance = bypassedInstance();
+        ASSERT_NE (instance, nullptr);
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_TRUE (instance->setState (state));
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, hangGuardMs);
+
+        const auto drive = instance->getController().getParamNormalized (driveId);
+        EXPECT_EQ (std::abs (drive - savedDriveNormalised) < 1.0e-6, large.readsEngine) << drive;
+        EXPECT_EQ (instance->getController().getParamNormalized (bypassId), large.bypassed ? 1.0 : 0.0);
     }
 }
 

@@ -6,8 +6,6 @@
 // must then sound exactly as if the host had cut each block into legal ones.
 namespace
 {
-namespace SpeakerArr = Steinberg::Vst::SpeakerArr;
-
 constexpr double testSampleRate = 48000.0;
 constexpr int announcedMaximum = 512;
 constexpr int numChannels = 2;
@@ -72,18 +70,11 @@ juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, const st
                                  const std::vector<Change>& changes)
 {
     Vst3Instance instance (HostTestSupport::module());
-    Steinberg::Vst::SpeakerArrangement stereo = SpeakerArr::kStereo;
     auto& processor = instance.getProcessor();
 
-    auto& component = instance.getComponent();
-
-    if (! instance.isValid() || processor.setBusArrangements (&stereo, 1, &stereo, 1) != Steinberg::kResultTrue
-        || component.activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kInput, 0, true) != Steinberg::kResultTrue
-        || component.activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, 0, true) != Steinberg::kResultTrue
-        || ! instance.activate (testSampleRate, announcedMaximum))
+    if (! HostTestSupport::startStereoProcessing (instance, testSampleRate, announcedMaximum))
         return {};
 
-    processor.setProcessing (true);
     juce::AudioBuffer<float> source (input);
     juce::AudioBuffer<float> output (numChannels, input.getNumSamples());
     int start = 0;
@@ -176,4 +167,38 @@ TEST (HostOversizedBlock, LongBlocksSoundLikeTheLegalBlocksTheyCutInto)
     ASSERT_EQ (legal.getNumSamples(), total);
     EXPECT_TRUE (identical (oversized, legal));
     EXPECT_FALSE (identical (legal, render (input, legalBlocks, {})));
+}
+
+// The framework applies the last change of a block whatever its offset, the largest a host can
+// send included; blocks of legal length and long ones must both still do so.
+TEST (HostOversizedBlock, ChangeAtTheLargestOffsetIsApplied)
+{
+    constexpr auto largestOffset = std::numeric_limits<Steinberg::int32>::max();
+
+    struct Case
+    {
+        const char* name;
+        std::vector<int> blocks;
+        std::vector<Change> changes;
+        std::vector<int> legalBlocks;
+        std::vector<Change> legalChanges;
+    };
+
+    const std::vector<Case> cases {
+        { "legal blocks", { announcedMaximum, announcedMaximum }, { { 0, largestOffset, 0.75 } },
+          { announcedMaximum, announcedMaximum }, { { 0, 0, 0.75 } } },
+        { "one long block", { 1500 }, { { 0, largestOffset, 0.75 } },
+          { announcedMaximum, announcedMaximum, 1500 - 2 * announcedMaximum }, { { 2, 0, 0.75 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto input = DemoSignal::createTestSignal (testSampleRate, numChannels, 2 * announcedMaximum + 476);
+        const auto expected = render (input, c.legalBlocks, c.legalChanges);
+
+        ASSERT_GT (expected.getNumSamples(), 0);
+        EXPECT_FALSE (identical (expected, render (input, c.legalBlocks, {})));
+        EXPECT_TRUE (identical (render (input, c.blocks, c.changes), expected));
+    }
 }

@@ -20,7 +20,7 @@ struct SplitState
 SplitState split (const juce::MemoryBlock& state)
 {
     const auto parts = HostTestSupport::splitSavedState (state);
-    return { parts.engineBytes, juce::ValueTree::readFromData (parts.trailerTree.getData(), parts.trailerTree.getSize()) };
+    return { parts.engineBytes, juce::ValueTree::readFromData (parts.tree.getData(), parts.tree.getSize()) };
 }
 
 juce::MemoryBlock makeTrailer (bool bypassed)
