@@ -586,14 +586,18 @@ void KorvaneAudioProcessor::shareCoefficients (std::array<juce::dsp::IIR::Filter
 
 void KorvaneAudioProcessor::updateFilters (double sampleRate, float tone, bool toneCustom)
 {
-    // A stage keeps its own frequency wherever its design holds up, and moves below the ceiling only
-    // where it would not: at or above about the Nyquist frequency, at rates up to about 16 kHz.
+    // A stage keeps its own frequency where that lies below the Nyquist frequency and its design holds
+    // up there; otherwise, at rates up to 16 kHz, it moves to the ceiling. A design at or above the
+    // Nyquist frequency can pass the stability test and still act across the whole band.
     const auto design = [sampleRate, tone, toneCustom] (Coefficients& target, const ToneStage& stage, auto make)
     {
         const auto gain = (toneCustom ? stage.custom : stage.plain).gainFactor (tone);
-        target = make (sampleRate, stage.frequency, stage.q, gain);
+        const auto belowNyquist = static_cast<double> (stage.frequency) < 0.5 * sampleRate;
 
-        if (! isSoundInSinglePrecision (target))
+        if (belowNyquist)
+            target = make (sampleRate, stage.frequency, stage.q, gain);
+
+        if (! belowNyquist || ! isSoundInSinglePrecision (target))
             target = make (sampleRate, juce::jmin (stage.frequency, frequencyCeiling (sampleRate)), stage.q, gain);
     };
 
