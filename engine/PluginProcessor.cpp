@@ -102,6 +102,13 @@ float frequencyCeiling (double sampleRate)
     return (0.5f * static_cast<float> (sampleRate)) * 0.9f;
 }
 
+// The highest host rate at which the transformer's high-passes run in single precision. Above it they
+// run in double precision for every iron, rather than wherever a single-precision design fails the
+// test below: at the doubled rate of a high host rate a design that passes can still miss its corner
+// by tens of percent, and a choice made design by design flips precision, and the low end with it,
+// as iron moves. Up to this rate the designs stay within a few percent of their corner.
+constexpr double highestSinglePrecisionTransformerRate = 48000.0;
+
 // Whether a second-order design holds up in single precision: 1 + a1 + a2 and 1 - a1 + a2 (its
 // denominator at z = 1 and z = -1) and 1 - |a2| all more than a float's epsilon above zero, so that
 // both poles lie clearly inside the unit circle. Closer to those edges a float's steps are too coarse
@@ -126,47 +133,28 @@ bool sameBits (float a, float b)
 using FilterPair = std::array<juce::dsp::IIR::Filter<float>, 2>;
 using WideFilterPair = std::array<juce::dsp::IIR::Filter<double>, 2>;
 
-template <typename Source, typename Target>
-void moveState (const std::array<juce::dsp::IIR::Filter<Source>, 2>& from, std::array<juce::dsp::IIR::Filter<Target>, 2>& to) noexcept
-{
-    for (size_t ch = 0; ch < from.size(); ++ch)
-    {
-        const auto* source = BiquadState::of (from[ch]);
-        auto* target = BiquadState::of (to[ch]);
-        target[0] = static_cast<Target> (source[0]);
-        target[1] = static_cast<Target> (source[1]);
-    }
-}
-
-// A filter pair and its double-precision twin; twins designed together share their coefficient objects.
+// A filter pair and its double-precision twin. Designing a pair's first filter designs the pair: its
+// filters share one coefficient object, as do the two DC blockers' pairs of each precision.
 struct PrecisionTwins
 {
     FilterPair& narrow;
     WideFilterPair& wide;
 };
 
-// Designs a high-pass into the twins and returns whether its double-precision twin runs this block:
-// where the single-precision design is degenerate, the same frequency and Q are designed in double
-// precision. The running state moves to whichever precision runs, so a switch carries on seamlessly.
-bool designHighPass (std::initializer_list<PrecisionTwins> twins, bool ranWide, double sampleRate, float frequency, float q)
+// Designs a high-pass into the twins and returns whether its double-precision twin runs: always where
+// the host rate asks for it, otherwise only where the single-precision design is degenerate.
+bool designHighPass (const PrecisionTwins& twins, bool wideForRate, double sampleRate, float frequency, float q)
 {
-    const auto& designed = *twins.begin();
-    *designed.narrow[0].coefficients = Cookbook::makeHighPass (sampleRate, frequency, q);
-    const auto runsWide = ! isSoundInSinglePrecision (*designed.narrow[0].coefficients);
+    auto runsWide = wideForRate;
+
+    if (! runsWide)
+    {
+        *twins.narrow[0].coefficients = Cookbook::makeHighPass (sampleRate, frequency, q);
+        runsWide = ! isSoundInSinglePrecision (*twins.narrow[0].coefficients);
+    }
 
     if (runsWide)
-        *designed.wide[0].coefficients = WideCookbook::makeHighPass (sampleRate, frequency, q);
-
-    if (runsWide != ranWide)
-    {
-        for (const auto& pair : twins)
-        {
-            if (runsWide)
-                moveState (pair.narrow, pair.wide);
-            else
-                moveState (pair.wide, pair.narrow);
-        }
-    }
+        *twins.wide[0].coefficients = WideCookbook::makeHighPass (sampleRate, frequency, q);
 
     return runsWide;
 }
@@ -430,6 +418,8 @@ void KorvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     mixSmoothingCoeff = onePoleCoefficient (smoothingSeconds, rate);
     outputSmoothingCoeff = onePoleCoefficient (smoothingSeconds, rate);
 
+    ironHighPassesWideForRate = sampleRate > highestSinglePrecisionTransformerRate;
+
     mixSmoothed = 0.01f * parameterValue (ParameterIds::mix, 100.0f);
     outputGainSmoothed = juce::Decibels::decibelsToGain (parameterValue (ParameterIds::output, 0.0f));
 
@@ -596,14 +586,18 @@ void KorvaneAudioProcessor::shareCoefficients (std::array<juce::dsp::IIR::Filter
 
 void KorvaneAudioProcessor::updateFilters (double sampleRate, float tone, bool toneCustom)
 {
-    // A stage keeps its own frequency wherever its design holds up, and moves below the ceiling only
-    // where it would not: at or above about the Nyquist frequency, at rates up to about 16 kHz.
+    // A stage keeps its own frequency where that lies below the Nyquist frequency and its design holds
+    // up there; otherwise, at rates up to 16 kHz, it moves to the ceiling. A design at or above the
+    // Nyquist frequency can pass the stability test and still act across the whole band.
     const auto design = [sampleRate, tone, toneCustom] (Coefficients& target, const ToneStage& stage, auto make)
     {
         const auto gain = (toneCustom ? stage.custom : stage.plain).gainFactor (tone);
-        target = make (sampleRate, stage.frequency, stage.q, gain);
+        const auto belowNyquist = static_cast<double> (stage.frequency) < 0.5 * sampleRate;
 
-        if (! isSoundInSinglePrecision (target))
+        if (belowNyquist)
+            target = make (sampleRate, stage.frequency, stage.q, gain);
+
+        if (! belowNyquist || ! isSoundInSinglePrecision (target))
             target = make (sampleRate, juce::jmin (stage.frequency, frequencyCeiling (sampleRate)), stage.q, gain);
     };
 
@@ -624,12 +618,12 @@ void KorvaneAudioProcessor::updateTransformerFilters (double sampleRate, float i
 
     const auto shelfDb = -((0.1f + 1.1f * ironN) + 0.5f * driveN);
 
-    ironHighPassRunsWide = designHighPass ({ { ironHighPass, ironHighPassWide } }, ironHighPassRunsWide, sampleRate,
+    ironHighPassRunsWide = designHighPass ({ ironHighPass, ironHighPassWide }, ironHighPassesWideForRate, sampleRate,
                                            clampFrequency (18.0f + 10.0f * ironN), 0.71f + 0.19f * ironN);
     *ironHighShelf[0].coefficients = Cookbook::makeHighShelf (sampleRate, clampFrequency (18000.0f + 7000.0f * ironN),
                                                               0.7f, juce::Decibels::decibelsToGain (shelfDb));
-    ironDcBlockRunsWide = designHighPass ({ { ironDcBlockIn, ironDcBlockInWide }, { ironDcBlockOut, ironDcBlockOutWide } },
-                                          ironDcBlockRunsWide, sampleRate, juce::jmin (7.0f, maxFrequency), 0.707f);
+    ironDcBlockRunsWide = designHighPass ({ ironDcBlockIn, ironDcBlockInWide }, ironHighPassesWideForRate, sampleRate,
+                                          juce::jmin (7.0f, maxFrequency), 0.707f);
 }
 
 void KorvaneAudioProcessor::rebuildOversampler (int numChannels, int maxBlockSize)

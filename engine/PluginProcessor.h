@@ -149,11 +149,14 @@ private:
     FilterPair ironDcBlockIn;
     FilterPair ironDcBlockOut;
 
-    // Double-precision twins of the transformer's high-passes, which run in their place while the
-    // single-precision design is degenerate: at high rates its poles reach z = 1.
+    // Double-precision twins of the transformer's high-passes, which run in their place at high host
+    // rates, where the single-precision designs' poles crowd z = 1, decided when prepared. Below those
+    // rates a twin runs only where its single-precision design is degenerate, which no iron changes:
+    // the blockers' design does not depend on it, and the main high-pass stays clear of the edge.
     WideFilterPair ironHighPassWide;
     WideFilterPair ironDcBlockInWide;
     WideFilterPair ironDcBlockOutWide;
+    bool ironHighPassesWideForRate = false;
     bool ironHighPassRunsWide = false;
     bool ironDcBlockRunsWide = false;
 

@@ -2,8 +2,10 @@
 
 #include "PluginProcessor.h"
 
+#include <utility>
+
 // Reaches the engine state that no output shows directly: rate-dependent coefficients, the clip
-// levels, the oversampler's channel count, the auto gain, the transformer high-pass's precision and
+// levels, the oversampler's channel count, the auto gain, the transformer high-passes' precision and
 // the drive stage on its own.
 struct KorvaneProcessorProbe
 {
@@ -24,11 +26,13 @@ struct KorvaneProcessorProbe
         return *(*stages[static_cast<size_t> (stage)])[0].coefficients;
     }
 
-    // Whether the transformer's main high-pass, designed for this rate and iron, runs in double precision.
-    bool ironHighPassRunsWide (double oversampledRate, float iron)
+    // Whether the transformer's main high-pass and its DC blockers, designed for this iron at the
+    // prepared rate, run in double precision.
+    std::pair<bool, bool> ironHighPassesRunWide (float iron)
     {
-        engine.updateTransformerFilters (oversampledRate, iron);
-        return engine.ironHighPassRunsWide;
+        const auto factor = static_cast<double> (engine.oversampler->getOversamplingFactor());
+        engine.updateTransformerFilters (engine.getSampleRate() * factor, iron);
+        return { engine.ironHighPassRunsWide, engine.ironDcBlockRunsWide };
     }
 
     void driveStage (juce::AudioBuffer<float>& buffer, float drive, float character)

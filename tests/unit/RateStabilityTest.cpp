@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ostream>
+#include <utility>
 
 // Long runs at every common rate from 44.1 to 384 kHz. The transformer's high-passes run at twice the
 // host rate with poles close to z = 1, where a filter that is only just stable lets DC and round-off
@@ -127,32 +129,26 @@ INSTANTIATE_TEST_SUITE_P (CommonRates, RateStability, ::testing::ValuesIn ([]
     return cases;
 }()));
 
-// Where two neighbouring iron values put the transformer's high-pass in different precisions,
-// automating between them must sound like holding one: the filter's running state carries over.
-TEST (RateStability, SwitchingPrecisionCarriesTheFilterStateOver)
+// Automating iron block by block at a high rate must sound like holding it: the filters' running
+// state carries on, and no filter changes precision under the signal. 31.04 and 31.05 lie either
+// side of where the main high-pass's single-precision design stops passing the coefficient test.
+TEST (RateStability, AutomatingIronCarriesTheFilterStateOver)
 {
     constexpr double rate = 192000.0;
     constexpr int blockSize = 64;
-    const auto ironAt = [] (int hundredths) { return static_cast<float> (hundredths) * 0.01f; };
-
-    KorvaneAudioProcessor scanned;
-    KorvaneProcessorProbe probe { scanned };
-    int below = 0;
-    while (below < 10000 && probe.ironHighPassRunsWide (2.0 * rate, ironAt (below)) == probe.ironHighPassRunsWide (2.0 * rate, ironAt (below + 1)))
-        ++below;
-    ASSERT_LT (below, 10000);
+    constexpr std::array<float, 2> ironValues { 31.04f, 31.05f };
 
     const auto render = [&] (bool alternate)
     {
         auto engine = makeEngine (1, rate, blockSize);
-        setParameter (*engine, ParameterIds::iron, ironAt (below));
+        setParameter (*engine, ParameterIds::iron, ironValues[0]);
         prepare (*engine, rate, blockSize);
 
         auto signal = sine (1, static_cast<int> (rate), sineLevel, sineFrequency, rate);
         juce::MidiBuffer midi;
         for (int start = 0, n = 0; start < signal.getNumSamples(); start += blockSize, ++n)
         {
-            setParameter (*engine, ParameterIds::iron, ironAt (alternate ? below + n % 2 : below));
+            setParameter (*engine, ParameterIds::iron, ironValues[alternate ? static_cast<size_t> (n % 2) : 0]);
             juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 1, start, blockSize);
             engine->processBlock (block, midi);
         }
@@ -172,5 +168,77 @@ TEST (RateStability, SwitchingPrecisionCarriesTheFilterStateOver)
 
     const auto held = largestBend (render (false));
     const auto switched = largestBend (render (true));
-    EXPECT_LT (switched, 1.5f * held) << "iron " << ironAt (below) << " and " << ironAt (below + 1);
+    EXPECT_LT (switched, 1.5f * held);
+}
+
+// The transformer's high-passes take their precision from the host rate alone: single up to 48 kHz,
+// double above it, whatever the iron, so that moving iron never flips it and the low end with it.
+TEST (RateStability, TransformerPrecisionFollowsTheHostRateAlone)
+{
+    for (const auto rate : { 8000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0 })
+    {
+        SCOPED_TRACE (rate);
+        auto engine = makeEngine (1, rate, 512);
+        KorvaneProcessorProbe probe { *engine };
+        const auto wide = rate > 48000.0;
+        int mismatches = 0;
+
+        for (int hundredths = 0; hundredths <= 10000; ++hundredths)
+            mismatches += probe.ironHighPassesRunWide (static_cast<float> (hundredths) * 0.01f) == std::pair { wide, wide } ? 0 : 1;
+
+        EXPECT_EQ (mismatches, 0);
+    }
+}
+
+// A quiet low sine, where the transformer's high-passes shape the sound, through an otherwise linear
+// and flat chain. The last half second holds whole cycles of 20 and 30 Hz.
+namespace
+{
+constexpr float lowSineLevel = 0.05f;
+constexpr std::array<double, 2> lowFrequencies { 20.0, 30.0 };
+constexpr std::array<double, 5> highRates { 88200.0, 96000.0, 176400.0, 192000.0, 384000.0 };
+
+float lowSineLevelDb (double rate, float iron, double frequency)
+{
+    auto engine = makeEngine (1, rate, 512);
+    setSteadySettings (*engine);
+    setParameter (*engine, ParameterIds::iron, iron);
+    prepare (*engine, rate, 512);
+
+    const auto length = static_cast<int> (rate);
+    auto signal = sine (1, length, lowSineLevel, frequency, rate);
+    process (*engine, signal, { 512 });
+    return juce::Decibels::gainToDecibels (rms (signal, 0, length / 2, length / 2));
+}
+} // namespace
+
+TEST (RateStability, LowEndAtHighRatesMatchesFortyEightKilohertz)
+{
+    // 48 kHz runs the single-precision designs, whose 7 Hz blockers alone take about a quarter of a
+    // decibel more off 20 Hz than their exact design does.
+    constexpr float toleranceDb = 0.3f;
+
+    for (const auto iron : { 2.79f, 13.87f, 31.0f, 31.05f, 36.74f })
+    {
+        for (const auto frequency : lowFrequencies)
+        {
+            const auto at48k = lowSineLevelDb (48000.0, iron, frequency);
+
+            for (const auto rate : highRates)
+                EXPECT_NEAR (lowSineLevelDb (rate, iron, frequency), at48k, toleranceDb)
+                    << rate << " Hz, iron " << iron << ", " << frequency << " Hz sine";
+        }
+    }
+}
+
+TEST (RateStability, NeighbouringIronValuesShapeTheLowEndAlike)
+{
+    // A hundredth of iron moves the main high-pass's corner by a thousandth of a hertz.
+    constexpr float toleranceDb = 0.02f;
+
+    for (const auto iron : { 2.79f, 13.87f, 31.05f, 36.74f })
+        for (const auto frequency : lowFrequencies)
+            for (const auto rate : highRates)
+                EXPECT_NEAR (lowSineLevelDb (rate, iron, frequency), lowSineLevelDb (rate, iron - 0.01f, frequency), toleranceDb)
+                    << rate << " Hz, iron " << iron << ", " << frequency << " Hz sine";
 }

@@ -58,8 +58,8 @@ void operator delete[] (void* block) noexcept { free (block); }
 void operator delete (void* block, std::size_t) noexcept { free (block); }
 void operator delete[] (void* block, std::size_t) noexcept { free (block); }
 
-// At 192 kHz the transformer's high-passes run in double precision, and moving iron switches the
-// main high-pass between the two precisions from block to block.
+// At 192 kHz the transformer's high-passes run in double precision, at 48 kHz in single precision;
+// moving iron redesigns them from block to block.
 TEST (RealtimeSafety, SteadyAndBypassedBlocksNeitherAllocateNorFree)
 {
     for (const auto rate : { 48000.0, 192000.0 })

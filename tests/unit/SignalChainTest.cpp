@@ -120,10 +120,9 @@ TEST (MixAndSoftClip, OutputGainScalesTheDryPath)
 // must be flat; everything else in the chain is the same in both runs.
 namespace
 {
-float toneGainDb (float tone, bool custom, double frequency)
+float toneGainDb (float tone, bool custom, double frequency, double rate = 48000.0)
 {
-    constexpr double rate = 48000.0;
-    constexpr int length = 48000;
+    const auto length = static_cast<int> (rate);
     const auto measure = [&] (float toneValue)
     {
         auto engine = makeEngine (1, rate, 512);
@@ -187,13 +186,14 @@ TEST (ToneFilters, EndsOfTheRangeOnBothCurves)
 }
 
 // A stage keeps its own frequency at every rate where its design holds up: only where the high shelf's
-// 8 kHz reaches the Nyquist frequency, at rates up to 16 kHz, does it move below it.
+// 8 kHz reaches the Nyquist frequency, at rates up to 16 kHz, does it move below it, also where its
+// design there would pass the stability test, as at 7 kHz.
 TEST (ToneFilters, FrequenciesMoveOnlyWhereTheirDesignBreaksDown)
 {
     struct Case { double rate; float highShelfFrequency; };
-    for (const auto& c : { Case { 8000.0, 3600.0f }, Case { 11025.0, 4961.25f }, Case { 16000.0, 7200.0f },
-                           Case { 16500.0, 8000.0f }, Case { 17000.0, 8000.0f }, Case { 17640.0, 8000.0f },
-                           Case { 22050.0, 8000.0f } })
+    for (const auto& c : { Case { 7000.0, 3150.0f }, Case { 8000.0, 3600.0f }, Case { 11025.0, 4961.25f },
+                           Case { 16000.0, 7200.0f }, Case { 16500.0, 8000.0f }, Case { 17000.0, 8000.0f },
+                           Case { 17640.0, 8000.0f }, Case { 22050.0, 8000.0f } })
     {
         SCOPED_TRACE (c.rate);
         auto engine = makeEngine (1, c.rate, 256);
@@ -205,6 +205,29 @@ TEST (ToneFilters, FrequenciesMoveOnlyWhereTheirDesignBreaksDown)
         const auto* actual = KorvaneProcessorProbe { *engine }.toneCoefficients (2).getRawCoefficients();
         for (int k = 0; k < 5; ++k)
             EXPECT_NEAR (actual[k], expected->getRawCoefficients()[k], 1e-5f) << "coefficient " << k;
+    }
+}
+
+// At 7 kHz the presence and high-shelf stages' own frequencies lie at or above the Nyquist frequency.
+// Moved below it they keep their shapes: the middle of the band stays as it is and only its top moves,
+// the way the tone turns it.
+TEST (ToneFilters, StagesAboveTheNyquistFrequencyMoveOnlyTheTopOfTheBand)
+{
+    constexpr double rate = 7000.0;
+    constexpr double top = 3400.0;
+    constexpr float middleToleranceDb = 0.5f;
+    constexpr float leastTopChangeDb = 5.0f;
+
+    struct Case { float tone; bool custom; float direction; };
+    for (const auto& c : { Case { 0.0f, true, -1.0f }, Case { 1.0f, true, 1.0f },
+                           Case { 0.0f, false, -1.0f }, Case { 1.0f, false, 1.0f } })
+    {
+        SCOPED_TRACE (juce::String (c.tone) + (c.custom ? " custom" : " plain"));
+
+        for (const auto frequency : { 1000.0, 1500.0 })
+            EXPECT_NEAR (toneGainDb (c.tone, c.custom, frequency, rate), 0.0f, middleToleranceDb) << frequency << " Hz";
+
+        EXPECT_GT (c.direction * toneGainDb (c.tone, c.custom, top, rate), leastTopChangeDb);
     }
 }
 

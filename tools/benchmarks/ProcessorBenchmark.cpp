@@ -14,7 +14,6 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
 constexpr int blocksPerSignal = 64;
 
 struct Setting
@@ -22,6 +21,9 @@ struct Setting
     const char* name;
     float drive, iron, mix;
 };
+
+// The rate of the established cases, which keep their names; other rates add theirs to the name.
+constexpr double mainRate = 48000.0;
 
 constexpr Setting defaults { "defaults", 1.0f, 35.0f, 100.0f };
 constexpr Setting heavy { "drive24_iron100_mix50", 24.0f, 100.0f, 50.0f };
@@ -42,7 +44,7 @@ void setParameter (KorvaneAudioProcessor& engine, const char* id, float value)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-std::unique_ptr<KorvaneAudioProcessor> makeEngine (int numChannels, int blockSize, const Setting& setting)
+std::unique_ptr<KorvaneAudioProcessor> makeEngine (int numChannels, int blockSize, double sampleRate, const Setting& setting)
 {
     auto engine = std::make_unique<KorvaneAudioProcessor>();
     const auto set = juce::AudioChannelSet::canonicalChannelSet (numChannels);
@@ -104,18 +106,17 @@ double floorNanosecondsPerSample (int numChannels, int blockSize)
     return nanosecondsPerSample (numChannels, blockSize, [&] (int) { floor.process (block); });
 }
 
-void report (benchmark::State& state, double nsPerSample, double floorNs, int numChannels, int blockSize)
+void report (benchmark::State& state, double nsPerSample, double floorNs, int numChannels, double sampleRate)
 {
-    juce::ignoreUnused (blockSize);
     state.counters["ns_per_sample"] = nsPerSample;
     state.counters["realtime_x"] = 1.0e9 / (nsPerSample * numChannels * sampleRate);
     state.counters["floor_ns"] = floorNs;
     state.counters["x_floor"] = nsPerSample / floorNs;
 }
 
-void processBlock (benchmark::State& state, int numChannels, int blockSize, Setting setting)
+void processBlock (benchmark::State& state, int numChannels, int blockSize, double sampleRate, Setting setting)
 {
-    auto engine = makeEngine (numChannels, blockSize, setting);
+    auto engine = makeEngine (numChannels, blockSize, sampleRate, setting);
     auto source = makeNoise (numChannels, blockSize * blocksPerSignal);
     juce::AudioBuffer<float> block (numChannels, blockSize);
     juce::MidiBuffer midi;
@@ -146,7 +147,7 @@ void processBlock (benchmark::State& state, int numChannels, int blockSize, Sett
     }
     const std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
 
-    report (state, elapsed.count() / (static_cast<double> (blocks) * blockSize * numChannels), floorNs, numChannels, blockSize);
+    report (state, elapsed.count() / (static_cast<double> (blocks) * blockSize * numChannels), floorNs, numChannels, sampleRate);
 }
 
 void floorOnly (benchmark::State& state, int numChannels, int blockSize)
@@ -166,7 +167,7 @@ void floorOnly (benchmark::State& state, int numChannels, int blockSize)
     }
     const std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
     const auto ns = elapsed.count() / (static_cast<double> (blocks) * blockSize * numChannels);
-    report (state, ns, ns, numChannels, blockSize);
+    report (state, ns, ns, numChannels, mainRate);
 }
 
 void registerAll()
@@ -177,9 +178,14 @@ void registerAll()
         {
             const auto shape = juce::String (channels == 2 ? "stereo" : "mono") + "/" + juce::String (blockSize);
 
-            for (const auto& setting : { defaults, heavy })
-                benchmark::RegisterBenchmark (("processBlock/" + shape + "/" + setting.name).toRawUTF8(),
-                                              [=] (benchmark::State& state) { processBlock (state, channels, blockSize, setting); });
+            for (const auto rate : { mainRate, 96000.0, 192000.0 })
+            {
+                const auto rateName = juce::exactlyEqual (rate, mainRate) ? juce::String() : "/" + juce::String (rate / 1000.0) + "kHz";
+
+                for (const auto& setting : { defaults, heavy })
+                    benchmark::RegisterBenchmark (("processBlock/" + shape + "/" + setting.name + rateName).toRawUTF8(),
+                                                  [=] (benchmark::State& state) { processBlock (state, channels, blockSize, rate, setting); });
+            }
 
             benchmark::RegisterBenchmark (("floor/" + shape).toRawUTF8(),
                                           [=] (benchmark::State& state) { floorOnly (state, channels, blockSize); });
