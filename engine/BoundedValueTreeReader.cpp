@@ -1,5 +1,7 @@
 #include "BoundedValueTreeReader.h"
 
+#include <limits>
+
 namespace
 {
 // The framework's var stream markers.
@@ -14,6 +16,11 @@ enum VarMarker
     markerArray = 7,
     markerBinary = 8
 };
+
+// A compressed integer's head byte: the number of magnitude bytes, and the sign.
+constexpr int compressedSizeMask = 0x7f;
+constexpr int compressedNegativeBit = 0x80;
+constexpr int maxCompressedBytes = 4;
 
 // Items read past the end of a cut-off array come for free in the format (each is an empty var),
 // so room beyond one item per byte keeps such arrays whole, while memory stays bounded.
@@ -59,7 +66,7 @@ juce::ValueTree BoundedValueTreeReader::readTree (int depth)
 
     juce::ValueTree tree { juce::Identifier (type) };
 
-    const auto numProperties = input.readCompressedInt();
+    const auto numProperties = readCompressedInt();
 
     if (numProperties < 0)
         return tree;
@@ -78,7 +85,7 @@ juce::ValueTree BoundedValueTreeReader::readTree (int depth)
         }
     }
 
-    const auto numChildren = input.readCompressedInt();
+    const auto numChildren = readCompressedInt();
 
     for (int i = 0; i < numChildren; ++i)
     {
@@ -100,7 +107,7 @@ juce::var BoundedValueTreeReader::readVar (int depth)
     if (refused)
         return {};
 
-    const auto numBytes = input.readCompressedInt();
+    const auto numBytes = readCompressedInt();
 
     if (numBytes <= 0)
         return {};
@@ -113,29 +120,20 @@ juce::var BoundedValueTreeReader::readVar (int depth)
         case markerBoolFalse: return false;
         case markerDouble:    return input.readDouble();
 
-        case markerString:
-        {
-            juce::MemoryOutputStream text;
-            text.writeFromInputStream (input, numBytes - 1);
-            return text.toUTF8();
-        }
+        case markerString:    return readText (numBytes - 1);
+        case markerBinary:    return readBinary (numBytes - 1);
 
-        case markerBinary:
-        {
-            const auto wanted = juce::jmin (static_cast<juce::int64> (numBytes - 1), input.getNumBytesRemaining());
-            juce::MemoryBlock block (static_cast<size_t> (juce::jmax<juce::int64> (0, wanted)));
-
-            if (! block.isEmpty())
-                block.setSize (static_cast<size_t> (input.read (block.getData(), static_cast<int> (block.getSize()))));
-
-            return block;
-        }
-
+        // Read here, as a tree's children are, for one frame per level of nesting.
         case markerArray:
         {
+            // The framework counts the elements down past their number, which overflows for the
+            // least int.
+            const auto numElements = readCompressedInt();
+            refused = refused || numElements == std::numeric_limits<int>::min();
+
             juce::Array<juce::var> elements;
 
-            for (auto i = input.readCompressedInt(); --i >= 0;)
+            for (int i = 0; i < numElements; ++i)
             {
                 if (! spendItem())
                     return {};
@@ -150,4 +148,52 @@ juce::var BoundedValueTreeReader::readVar (int depth)
             input.skipNextBytes (numBytes - 1);
             return {};
     }
+}
+
+// Text and binary values are read apart from readVar, whose frame repeats at every level of nested
+// arrays: their buffers would make that frame larger.
+juce::var BoundedValueTreeReader::readText (int numBytes)
+{
+    juce::MemoryOutputStream text;
+    text.writeFromInputStream (input, numBytes);
+    return text.toUTF8();
+}
+
+juce::var BoundedValueTreeReader::readBinary (int numBytes)
+{
+    const auto wanted = juce::jmin (static_cast<juce::int64> (numBytes), input.getNumBytesRemaining());
+    juce::MemoryBlock block (static_cast<size_t> (juce::jmax<juce::int64> (0, wanted)));
+
+    if (! block.isEmpty())
+        block.setSize (static_cast<size_t> (input.read (block.getData(), static_cast<int> (block.getSize()))));
+
+    return block;
+}
+
+int BoundedValueTreeReader::readCompressedInt()
+{
+    // Byte for byte as the framework reads it, but computed wide: the framework takes the magnitude
+    // as an int and then negates it, which overflows for 0x80000000, so that value refuses the input.
+    const auto sizeByte = static_cast<juce::uint8> (input.readByte());
+    const auto numBytes = sizeByte & compressedSizeMask;
+
+    if (sizeByte == 0 || numBytes > maxCompressedBytes)
+        return 0;
+
+    char bytes[maxCompressedBytes] = {};
+
+    if (input.read (bytes, numBytes) != numBytes)
+        return 0;
+
+    constexpr auto intMax = static_cast<juce::int64> (std::numeric_limits<int>::max());
+    auto value = static_cast<juce::int64> (juce::ByteOrder::littleEndianInt (bytes));
+
+    if (value > intMax)
+        value -= juce::int64 { 1 } << 32;
+
+    if ((sizeByte & compressedNegativeBit) != 0)
+        value = -value;
+
+    refused = refused || value > intMax;
+    return refused ? 0 : static_cast<int> (value);
 }

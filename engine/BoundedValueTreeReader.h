@@ -9,7 +9,8 @@
 
     Counts that promise more than the bytes can hold stop where the bytes end (as the framework's
     reader ends up doing, only without spinning through the missing items); nesting deeper than
-    maxDepth, or more items than the input can plausibly describe, refuses the input as a whole.
+    maxDepth, more items than the input can plausibly describe, or a count that overflows the
+    framework's reader, refuses the input as a whole.
 */
 class BoundedValueTreeReader final
 {
@@ -26,6 +27,9 @@ private:
 
     juce::ValueTree readTree (int depth);
     juce::var readVar (int depth);
+    juce::var readText (int numBytes);
+    juce::var readBinary (int numBytes);
+    int readCompressedInt();
     bool spendItem();
 
     juce::MemoryInputStream input;

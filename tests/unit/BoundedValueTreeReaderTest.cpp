@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -55,6 +57,38 @@ juce::MemoryBlock nestedNodes (int depth)
     }
     return stream.getMemoryBlock();
 }
+
+// A node whose one property holds arrays nested in one another; the innermost holds one empty value.
+juce::MemoryBlock nestedArrays (int numArrays)
+{
+    juce::MemoryOutputStream stream;
+    stream.writeString ("A");
+    stream.writeCompressedInt (1);
+    stream.writeString ("a");
+    for (int i = 0; i < numArrays; ++i)
+    {
+        stream.writeCompressedInt (2);
+        stream.writeByte (7);
+        stream.writeCompressedInt (1);
+    }
+    return stream.getMemoryBlock();
+}
+
+// The property's value is one level below the node, and the empty value one below the innermost array.
+constexpr int deepestAcceptedArrays = BoundedValueTreeReader::maxDepth - 1;
+
+using Bytes = std::vector<unsigned char>;
+
+juce::MemoryBlock blockOf (std::initializer_list<Bytes> parts)
+{
+    juce::MemoryOutputStream stream;
+    for (const auto& part : parts)
+        stream.write (part.data(), part.size());
+    return stream.getMemoryBlock();
+}
+
+// The bytes that open node "A" with one property "a" holding an array, up to its element count.
+const Bytes arrayPropertyHead { 'A', 0, 0x01, 0x01, 'a', 0, 0x01, 0x01, 7 };
 } // namespace
 
 TEST (BoundedValueTreeReader, MatchesTheFrameworkOnWholeAndCutOffStreams)
@@ -127,6 +161,80 @@ TEST (BoundedValueTreeReader, HostileValuesAreBounded)
     EXPECT_TRUE (actual.isEquivalentTo (expected));
 }
 
+TEST (BoundedValueTreeReader, CountsReadAsTheFrameworkReadsThem)
+{
+    struct Case
+    {
+        Bytes count;
+        bool cutOff;
+        int asArrayElements;
+    };
+
+    const Case cases[] = {
+        { { 0x00 }, false, 0 },
+        { { 0x01, 0x03 }, false, 3 },
+        { { 0x02, 0x10, 0x27 }, false, 10000 },
+        { { 0x81, 0x03 }, false, 0 },
+        { { 0x80 }, false, 0 },
+        { { 0x85 }, false, 0 },
+        { { 0xFF }, false, 0 },
+        { { 0x04, 0xFF, 0xFF, 0xFF, 0xFF }, false, 0 },
+        { { 0x84, 0xFF, 0xFF, 0xFF, 0xFF }, false, 1 },
+        { { 0x84, 0x10, 0x27, 0x00, 0x00 }, false, 0 },
+        { { 0x04, 0x10, 0x27, 0x00 }, true, 0 },
+    };
+
+    // Where a count stands; the one in the first of two children decides where its sibling begins.
+    const Bytes places[] = { { 'A', 0 }, { 'R', 0, 0, 0x01, 0x02, 'A', 0 }, { 'A', 0, 0 }, arrayPropertyHead };
+
+    // Read as whatever the count leaves unread: a child count of one and a bare child "B".
+    const Bytes tail { 0x01, 0x01, 'B', 0, 0, 0 };
+
+    for (const auto& c : cases)
+    {
+        for (const auto& place : places)
+        {
+            const auto block = blockOf ({ place, c.count, c.cutOff ? Bytes() : tail });
+            SCOPED_TRACE (juce::String::toHexString (block.getData(), (int) block.getSize()));
+            const auto tree = BoundedValueTreeReader::read (block.getData(), block.getSize());
+            ASSERT_TRUE (tree.isValid());
+            EXPECT_TRUE (tree.isEquivalentTo (frameworkRead (block, block.getSize())));
+
+            if (&place == &places[3])
+            {
+                ASSERT_NE (tree["a"].getArray(), nullptr);
+                EXPECT_EQ (tree["a"].getArray()->size(), c.asArrayElements);
+            }
+        }
+    }
+}
+
+TEST (BoundedValueTreeReader, CountsThatOverflowTheFrameworksReaderRefuseTheInput)
+{
+    // Minus 0x80000000 wherever a count stands, which the framework's reader negates as an int; and
+    // an array of INT_MIN elements, which it counts down past the least int.
+    const Bytes minusIntMin { 0x84, 0x00, 0x00, 0x00, 0x80 };
+    const Bytes intMin { 0x04, 0x00, 0x00, 0x00, 0x80 };
+
+    const std::tuple<const char*, Bytes, Bytes> cases[] = {
+        { "property count", { 'A', 0 }, minusIntMin },
+        { "child count", { 'A', 0, 0 }, minusIntMin },
+        { "value size", { 'A', 0, 0x01, 0x01, 'a', 0 }, minusIntMin },
+        { "array element count", arrayPropertyHead, minusIntMin },
+        { "array of INT_MIN elements", arrayPropertyHead, intMin },
+    };
+
+    for (const auto& [what, before, count] : cases)
+    {
+        SCOPED_TRACE (what);
+        for (const auto& after : { Bytes(), Bytes { 0x07 }, Bytes { 0x00, 0x00 } })
+        {
+            const auto block = blockOf ({ before, count, after });
+            EXPECT_FALSE (BoundedValueTreeReader::read (block.getData(), block.getSize()).isValid()) << after.size();
+        }
+    }
+}
+
 TEST (BoundedValueTreeReader, DeepNestingIsRefusedAndShallowNestingKept)
 {
     const auto deep = nestedNodes (50000);
@@ -137,17 +245,13 @@ TEST (BoundedValueTreeReader, DeepNestingIsRefusedAndShallowNestingKept)
     ASSERT_TRUE (tree.isValid());
     EXPECT_TRUE (tree.isEquivalentTo (frameworkRead (shallow, shallow.getSize())));
 
-    juce::MemoryOutputStream nestedArrays;
-    nestedArrays.writeString ("A");
-    nestedArrays.writeCompressedInt (1);
-    nestedArrays.writeString ("a");
-    for (int i = 0; i < 50000; ++i)
-    {
-        nestedArrays.writeCompressedInt (2);
-        nestedArrays.writeByte (7);
-        nestedArrays.writeCompressedInt (1);
-    }
-    EXPECT_FALSE (BoundedValueTreeReader::read (nestedArrays.getData(), nestedArrays.getDataSize()).isValid());
+    const auto deepArrays = nestedArrays (50000);
+    EXPECT_FALSE (BoundedValueTreeReader::read (deepArrays.getData(), deepArrays.getSize()).isValid());
+
+    const auto shallowArrays = nestedArrays (deepestAcceptedArrays);
+    const auto withArrays = BoundedValueTreeReader::read (shallowArrays.getData(), shallowArrays.getSize());
+    ASSERT_TRUE (withArrays.isValid());
+    EXPECT_TRUE (withArrays.isEquivalentTo (frameworkRead (shallowArrays, shallowArrays.getSize())));
 }
 
 // Hosts may restore a state on a thread with a small stack; the deepest tree the reader accepts
@@ -165,14 +269,23 @@ TEST (BoundedValueTreeReader, DeepestAcceptedTreeIsSafeOnASmallThreadStack)
             KorvaneAudioProcessor processor;
             processor.setStateInformation (tooDeep.getData(), static_cast<int> (tooDeep.getSize()));
             refusedTooDeep = processor.apvts.copyState().hasType ("Parameters");
-            processor.setStateInformation (deepest.getData(), static_cast<int> (deepest.getSize()));
+            savedDeepest = restoresAndSavesWhole (deepest);
+            savedDeepestArrays = restoresAndSavesWhole (nestedArrays (deepestAcceptedArrays));
+        }
+
+        // A fresh instance saves less than either state, and keeps that when the state is refused.
+        static bool restoresAndSavesWhole (const juce::MemoryBlock& state)
+        {
+            KorvaneAudioProcessor processor;
+            processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
             juce::MemoryBlock saved;
             processor.getStateInformation (saved);
-            savedDeepest = saved.getSize() > deepest.getSize();
+            return saved.getSize() > state.getSize();
         }
 
         bool refusedTooDeep = false;
         bool savedDeepest = false;
+        bool savedDeepestArrays = false;
     };
 
     Restorer restorer;
@@ -180,6 +293,7 @@ TEST (BoundedValueTreeReader, DeepestAcceptedTreeIsSafeOnASmallThreadStack)
     ASSERT_TRUE (restorer.waitForThreadToExit (60000));
     EXPECT_TRUE (restorer.refusedTooDeep);
     EXPECT_TRUE (restorer.savedDeepest);
+    EXPECT_TRUE (restorer.savedDeepestArrays);
 }
 
 TEST (BoundedValueTreeReader, RandomBytesNeverCrash)
