@@ -1,5 +1,6 @@
 #include "BoundedValueTreeReader.h"
 
+#include <cstring>
 #include <limits>
 
 namespace
@@ -21,10 +22,6 @@ enum VarMarker
 constexpr int compressedSizeMask = 0x7f;
 constexpr int compressedNegativeBit = 0x80;
 constexpr int maxCompressedBytes = 4;
-
-// Items read past the end of a cut-off array come for free in the format (each is an empty var),
-// so room beyond one item per byte keeps such arrays whole, while memory stays bounded.
-constexpr juce::int64 itemsBeyondInputSize = 1 << 20;
 } // namespace
 
 juce::ValueTree BoundedValueTreeReader::read (const void* data, size_t numBytes)
@@ -38,14 +35,13 @@ juce::ValueTree BoundedValueTreeReader::read (const void* data, size_t numBytes)
 }
 
 BoundedValueTreeReader::BoundedValueTreeReader (const void* data, size_t numBytes)
-    : input (data, numBytes, false),
-      itemBudget (static_cast<juce::int64> (numBytes) + itemsBeyondInputSize)
+    : input (data, numBytes, false)
 {
 }
 
 bool BoundedValueTreeReader::spendItem()
 {
-    refused = refused || --itemBudget < 0;
+    refused = refused || --itemsLeft < 0;
     return ! refused;
 }
 
@@ -56,48 +52,55 @@ juce::ValueTree BoundedValueTreeReader::readTree (int depth)
     if (refused)
         return {};
 
-    const auto type = input.readString();
+    const auto type = readName();
 
-    if (type.isEmpty())
-        return {};
-
-    if (! spendItem())
+    if (type.isEmpty() || ! spendItem())
         return {};
 
     juce::ValueTree tree { juce::Identifier (type) };
 
+    // The children are read here rather than in a function of their own: one frame per level keeps
+    // the deepest accepted nesting within a small host thread's stack.
+    if (readProperties (tree, depth))
+    {
+        const auto numChildren = readCompressedInt();
+
+        for (int i = 0; i < numChildren; ++i)
+        {
+            auto child = readTree (depth + 1);
+
+            if (! child.isValid())
+                break;
+
+            tree.appendChild (child, nullptr);
+        }
+    }
+
+    return refused ? juce::ValueTree() : tree;
+}
+
+bool BoundedValueTreeReader::readProperties (juce::ValueTree& tree, int depth)
+{
     const auto numProperties = readCompressedInt();
 
+    // As in the framework's reader, a negative count ends the node before its children.
     if (numProperties < 0)
-        return tree;
+        return false;
 
     // Past the end every further property reads as an empty name, which the format skips.
     for (int i = 0; i < numProperties && ! input.isExhausted(); ++i)
     {
-        const auto name = input.readString();
+        // Every record counts, also one with an empty name: each takes its time to read.
+        refused = refused || i == maxPropertiesPerNode;
 
-        if (name.isNotEmpty())
-        {
-            if (! spendItem())
-                return {};
+        if (! spendItem())
+            return false;
 
+        if (const auto name = readName(); name.isNotEmpty())
             tree.setProperty (juce::Identifier (name), readVar (depth + 1), nullptr);
-        }
     }
 
-    const auto numChildren = readCompressedInt();
-
-    for (int i = 0; i < numChildren; ++i)
-    {
-        auto child = readTree (depth + 1);
-
-        if (! child.isValid())
-            break;
-
-        tree.appendChild (child, nullptr);
-    }
-
-    return tree;
+    return true;
 }
 
 juce::var BoundedValueTreeReader::readVar (int depth)
@@ -131,6 +134,8 @@ juce::var BoundedValueTreeReader::readVar (int depth)
             const auto numElements = readCompressedInt();
             refused = refused || numElements == std::numeric_limits<int>::min();
 
+            // Elements read past the end of a cut-off array come for free in the format (each is an
+            // empty var), so only the item bound keeps such an array small.
             juce::Array<juce::var> elements;
 
             for (int i = 0; i < numElements; ++i)
@@ -168,6 +173,18 @@ juce::var BoundedValueTreeReader::readBinary (int numBytes)
         block.setSize (static_cast<size_t> (input.read (block.getData(), static_cast<int> (block.getSize()))));
 
     return block;
+}
+
+juce::String BoundedValueTreeReader::readName()
+{
+    // Measured in place, so that an overlong name is refused before it is copied anywhere.
+    const auto* next = static_cast<const char*> (input.getData()) + input.getPosition();
+    const auto remaining = static_cast<size_t> (input.getNumBytesRemaining());
+    const auto* end = static_cast<const char*> (std::memchr (next, 0, remaining));
+    const auto length = end != nullptr ? static_cast<size_t> (end - next) : remaining;
+
+    refused = refused || length > static_cast<size_t> (maxNameBytes);
+    return refused ? juce::String() : input.readString();
 }
 
 int BoundedValueTreeReader::readCompressedInt()

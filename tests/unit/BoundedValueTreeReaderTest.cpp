@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -89,6 +90,76 @@ juce::MemoryBlock blockOf (std::initializer_list<Bytes> parts)
 
 // The bytes that open node "A" with one property "a" holding an array, up to its element count.
 const Bytes arrayPropertyHead { 'A', 0, 0x01, 0x01, 'a', 0, 0x01, 0x01, 7 };
+
+// A node of the given type whose properties, all empty values, take the given names.
+void writeNode (juce::MemoryOutputStream& stream, const juce::String& type, int numProperties,
+                const std::function<juce::String (int)>& nameOf, int numChildren)
+{
+    stream.writeString (type);
+    stream.writeCompressedInt (numProperties);
+    for (int i = 0; i < numProperties; ++i)
+    {
+        stream.writeString (nameOf (i));
+        stream.writeCompressedInt (0);
+    }
+    stream.writeCompressedInt (numChildren);
+}
+
+// Distinct names, each new one sorting before the ones already pooled.
+juce::String descendingName (int index)
+{
+    return "n" + juce::String (99999999 - index);
+}
+
+juce::MemoryBlock nodeOfProperties (int numProperties)
+{
+    juce::MemoryOutputStream stream;
+    writeNode (stream, "A", numProperties, descendingName, 0);
+    return stream.getMemoryBlock();
+}
+
+// A root and children of up to the given number of distinct properties each, numItems items in all.
+juce::MemoryBlock childrenOfProperties (int numItems, int propertiesPerChild)
+{
+    const auto itemsPerChild = propertiesPerChild + 1;
+    const auto numChildren = (numItems - 1 + itemsPerChild - 1) / itemsPerChild;
+    juce::MemoryOutputStream stream;
+    writeNode (stream, "A", 0, descendingName, numChildren);
+
+    for (int child = 0, itemsLeft = numItems - 1; child < numChildren; ++child, itemsLeft -= itemsPerChild)
+    {
+        const auto offset = child * propertiesPerChild;
+        writeNode (stream, "C", juce::jmin (propertiesPerChild, itemsLeft - 1),
+                   [offset] (int i) { return descendingName (offset + i); }, 0);
+    }
+
+    return stream.getMemoryBlock();
+}
+
+juce::MemoryBlock arrayOfEmptyValues (int numItems)
+{
+    juce::MemoryOutputStream stream;
+    stream.write (arrayPropertyHead.data(), arrayPropertyHead.size());
+    stream.writeCompressedInt (numItems - 2);
+    for (int i = 2; i < numItems; ++i)
+        stream.writeCompressedInt (0);
+    stream.writeCompressedInt (0);
+    return stream.getMemoryBlock();
+}
+
+juce::MemoryBlock typeOfLength (int numBytes)
+{
+    juce::MemoryOutputStream stream;
+    writeNode (stream, juce::String::repeatedString ("t", numBytes), 0, descendingName, 0);
+    return stream.getMemoryBlock();
+}
+
+juce::MemoryBlock propertyNameOfLength (int numBytes)
+{
+    juce::MemoryOutputStream stream;
+    writeNode (stream, "A", 1, [numBytes] (int) { return juce::String::repeatedString ("p", numBytes); }, 0);
+    return stream.getMemoryBlock();
+}
 } // namespace
 
 TEST (BoundedValueTreeReader, MatchesTheFrameworkOnWholeAndCutOffStreams)
@@ -150,15 +221,52 @@ TEST (BoundedValueTreeReader, HostileValuesAreBounded)
     const unsigned char hugeArray[] = { 'A', 0, 1, 1, 'a', 0, 0x01, 0x10, 7, 0x04, 0xFF, 0xFF, 0xFF, 0x7F };
     EXPECT_FALSE (BoundedValueTreeReader::read (hugeArray, sizeof (hugeArray)).isValid());
 
-    // A cut-off array that promises 20,000 items reads as that many empty values, as the framework has it.
-    const unsigned char cutArray[] = { 'A', 0, 0x01, 0x01, 'a', 0, 0x01, 0x04, 7, 0x02, 0x20, 0x4E };
+    // A cut-off array that promises 10,000 items reads as that many empty values, as the framework has it.
+    const unsigned char cutArray[] = { 'A', 0, 0x01, 0x01, 'a', 0, 0x01, 0x04, 7, 0x02, 0x10, 0x27 };
     const juce::MemoryBlock cutBlock (cutArray, sizeof (cutArray));
     const auto expected = frameworkRead (cutBlock, cutBlock.getSize());
     const auto actual = BoundedValueTreeReader::read (cutArray, sizeof (cutArray));
     ASSERT_TRUE (actual.isValid());
     ASSERT_NE (actual["a"].getArray(), nullptr);
-    EXPECT_EQ (actual["a"].getArray()->size(), 20000);
+    EXPECT_EQ (actual["a"].getArray()->size(), 10000);
     EXPECT_TRUE (actual.isEquivalentTo (expected));
+}
+
+TEST (BoundedValueTreeReader, TreesUpToEachBoundReadAsTheFrameworkReadsThemAndLargerOnesAreRefused)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<juce::MemoryBlock (int)> build;
+        int bound;
+        int large;
+    };
+
+    // The large inputs stay small enough for a reader without these bounds to get through in seconds.
+    const Case cases[] = {
+        { "properties in one node", nodeOfProperties, BoundedValueTreeReader::maxPropertiesPerNode, 100000 },
+        { "bare children", [] (int n) { return childrenOfProperties (n, 0); }, BoundedValueTreeReader::maxItems, 1000000 },
+        { "children of many properties", [] (int n) { return childrenOfProperties (n, 1000); },
+          BoundedValueTreeReader::maxItems, 100000 },
+        { "array elements", arrayOfEmptyValues, BoundedValueTreeReader::maxItems, 1000000 },
+        { "bytes of a type", typeOfLength, BoundedValueTreeReader::maxNameBytes, 1 << 20 },
+        { "bytes of a property name", propertyNameOfLength, BoundedValueTreeReader::maxNameBytes, 1 << 20 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto atBound = c.build (c.bound);
+        const auto tree = BoundedValueTreeReader::read (atBound.getData(), atBound.getSize());
+        ASSERT_TRUE (tree.isValid());
+        EXPECT_TRUE (tree.isEquivalentTo (frameworkRead (atBound, atBound.getSize())));
+
+        for (const auto count : { c.bound + 1, c.large })
+        {
+            const auto beyond = c.build (count);
+            EXPECT_FALSE (BoundedValueTreeReader::read (beyond.getData(), beyond.getSize()).isValid()) << count;
+        }
+    }
 }
 
 TEST (BoundedValueTreeReader, CountsReadAsTheFrameworkReadsThem)
