@@ -12,6 +12,13 @@ bool isControlCharacter (juce::juce_wchar c)
 {
     return c < 0x20 || (c >= 0x7f && c < 0xa0);
 }
+
+// The listing takes every entry that does not lead to a folder for a file: a symbolic link too,
+// also when it leads nowhere.
+bool isListedAsFile (const juce::File& file)
+{
+    return (file.exists() || file.isSymbolicLink()) && ! file.isDirectory();
+}
 } // namespace
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameterTree, const juce::String& productName)
@@ -159,9 +166,10 @@ bool PresetManager::deleteUserPreset (const juce::String& name)
 {
     const auto file = fileInFolder (name);
 
-    if (file == juce::File() || ! file.existsAsFile())
+    if (file == juce::File() || ! isListedAsFile (file))
         return false;
 
+    // On a symbolic link this removes the link itself, never what it leads to.
     const auto deleted = file.deleteFile();
     refreshUserList();
     return deleted;

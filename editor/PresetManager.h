@@ -35,7 +35,7 @@ public:
     /** Writes the current parameter state as a user preset; true when the file could be opened. */
     bool saveUserPreset (const juce::String& name);
 
-    /** Deletes a user preset file; true when a file was deleted. */
+    /** Deletes a user preset file, or the symbolic link listed as one; true when it was deleted. */
     bool deleteUserPreset (const juce::String& name);
 
     /** Preset files larger than this are read only up to here: a real preset is a few hundred bytes. */

@@ -72,6 +72,32 @@ protected:
         EditorTesting::pumpMessages();
     }
 
+    // Each named preset in turn, in listing order, is the first user item: choose it from the given
+    // drive and check the drive it leaves, then delete it with "Yes" and check that it is gone.
+    void chooseAndDeleteEachFirstUserItem (KorvaneAudioProcessorEditor& e,
+                                           const std::vector<std::pair<juce::String, float>>& drivesByName,
+                                           float driveBefore)
+    {
+        auto& combo = Access::presetCombo (e);
+
+        for (const auto& [name, drive] : drivesByName)
+        {
+            SCOPED_TRACE (name.quoted());
+            ASSERT_EQ (combo.getItemText (17), "User / " + name);
+
+            setParameter (ParameterIds::drive, driveBefore);
+            combo.setSelectedId (18, juce::sendNotificationSync);
+            EXPECT_NEAR (parameterValue (ParameterIds::drive), drive, 1.0e-4f);
+
+            click (Access::deleteButton (e));
+            auto* dialog = frontDialog();
+            ASSERT_NE (dialog, nullptr);
+            click (*dialog->getButton ("Yes"));
+
+            EXPECT_FALSE (presetFile (name).exists() || presetFile (name).isSymbolicLink());
+        }
+    }
+
     void TearDown() override
     {
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
@@ -324,7 +350,7 @@ TEST_F (EditorPresetRow, DialogsKeepTheirSizeWhereTheContentFitsAndOtherwiseGrow
 TEST_F (EditorPresetRow, PresetsWithUnusualFileNamesLoadAndDeleteFromTheRow)
 {
     // Files put in the folder by other means, in listing order; the save dialog would refuse these names.
-    const std::pair<juce::String, float> presets[] { { "a\\b", 8.0f }, { "tab\tname", 9.0f }, { "~tilde", 10.0f } };
+    const std::vector<std::pair<juce::String, float>> presets { { "a\\b", 8.0f }, { "tab\tname", 9.0f }, { "~tilde", 10.0f } };
 
     for (const auto& [name, drive] : presets)
         writeUserPreset (name, drive);
@@ -333,23 +359,24 @@ TEST_F (EditorPresetRow, PresetsWithUnusualFileNamesLoadAndDeleteFromTheRow)
     auto& combo = Access::presetCombo (e);
     ASSERT_EQ (combo.getNumItems(), 20);
 
-    // Each in turn is the first user item: choose it, then delete it with "Yes".
-    for (const auto& [name, drive] : presets)
-    {
-        SCOPED_TRACE (name.quoted());
-        ASSERT_EQ (combo.getItemText (17), "User / " + name);
-
-        setParameter (ParameterIds::drive, 0.0f);
-        combo.setSelectedId (18, juce::sendNotificationSync);
-        EXPECT_NEAR (parameterValue (ParameterIds::drive), drive, 1.0e-4f);
-
-        click (Access::deleteButton (e));
-        auto* dialog = frontDialog();
-        ASSERT_NE (dialog, nullptr);
-        click (*dialog->getButton ("Yes"));
-
-        EXPECT_FALSE (presetFile (name).exists());
-    }
-
+    chooseAndDeleteEachFirstUserItem (e, presets, 0.0f);
     EXPECT_EQ (combo.getNumItems(), 17);
+}
+
+TEST_F (EditorPresetRow, SymbolicLinksDeleteFromTheRowAsLinksNeverTheirTargets)
+{
+    writeUserPreset ("Target", 7.0f);
+    const auto target = home->getRoot().getChildFile ("target.korvane");
+    ASSERT_TRUE (presetFile ("Target").moveFileTo (target));
+    ASSERT_TRUE (juce::File::createSymbolicLink (presetFile ("Dangling"), home->getRoot().getChildFile ("missing").getFullPathName(), false));
+    ASSERT_TRUE (target.createSymbolicLink (presetFile ("Linked"), false));
+
+    auto& e = openEditor();
+    auto& combo = Access::presetCombo (e);
+    ASSERT_EQ (combo.getNumItems(), 19);
+
+    // The link that leads nowhere loads nothing.
+    chooseAndDeleteEachFirstUserItem (e, { { "Dangling", 3.0f }, { "Linked", 7.0f } }, 3.0f);
+    EXPECT_EQ (combo.getNumItems(), 17);
+    EXPECT_TRUE (target.existsAsFile());
 }

@@ -469,6 +469,58 @@ TEST_F (PresetManagerTest, DeletingRemovesTheFileAndAMissingFileGivesFalse)
     EXPECT_TRUE (home.getPresetFolder().getChildFile ("Dir.korvane").isDirectory());
 }
 
+TEST_F (PresetManagerTest, SymbolicLinksAreListedAndDeletedAsLinksNeverTheirTargets)
+{
+    juce::ValueTree tree { "Parameters" };
+    tree.appendChild (paramChild ("drive", 24.0), nullptr);
+    const auto preset = streamOf (tree);
+    const auto target = home.getRoot().getChildFile ("target.korvane");
+    ASSERT_TRUE (target.replaceWithData (preset.getData(), preset.getSize()));
+    const auto targetFolder = home.getRoot().getChildFile ("folder");
+    ASSERT_TRUE (targetFolder.createDirectory());
+
+    // Listed in this order; a link that leads nowhere, or only to itself, loads nothing.
+    const std::pair<juce::String, juce::String> listedLinks[] {
+        { "Dangling", home.getRoot().getChildFile ("missing.korvane").getFullPathName() },
+        { "Linked", target.getFullPathName() },
+        { "Loop", presetFile ("Loop").getFullPathName() },
+    };
+
+    for (const auto& [name, linkTarget] : listedLinks)
+        ASSERT_TRUE (juce::File::createSymbolicLink (presetFile (name), linkTarget, false)) << name;
+
+    ASSERT_TRUE (targetFolder.createSymbolicLink (presetFile ("Folder"), false));
+
+    manager->refreshUserList();
+    EXPECT_EQ (manager->userNames, juce::StringArray ({ "Dangling", "Linked", "Loop" }));
+
+    for (const auto& [name, linkTarget] : listedLinks)
+    {
+        SCOPED_TRACE (name.quoted());
+        setDistinctValues();
+        auto expected = allValues();
+        if (name == "Linked")
+            expected[ParameterIds::drive] = 24.0f;
+
+        manager->loadUserPreset (name);
+        EXPECT_EQ (allValues(), expected);
+
+        EXPECT_TRUE (manager->deleteUserPreset (name));
+        EXPECT_FALSE (presetFile (name).isSymbolicLink());
+        EXPECT_FALSE (manager->userNames.contains (name));
+    }
+
+    EXPECT_TRUE (manager->userNames.isEmpty());
+    juce::MemoryBlock targetContent;
+    ASSERT_TRUE (target.loadFileAsData (targetContent));
+    EXPECT_EQ (targetContent, preset);
+
+    // Like a folder of that name, a link to a folder is not listed, and stays.
+    EXPECT_FALSE (manager->deleteUserPreset ("Folder"));
+    EXPECT_TRUE (presetFile ("Folder").isSymbolicLink());
+    EXPECT_TRUE (targetFolder.isDirectory());
+}
+
 TEST_F (PresetManagerTest, EveryListedNameLoadsItsValuesAndCanBeDeleted)
 {
     // Files put in the folder by other means, such as copied from another machine: on Linux each of

@@ -187,6 +187,48 @@ TEST (ProcessorState, RestoredValuesAreLimitedAndSnapped)
     }
 }
 
+TEST (ProcessorState, StatesTheReaderRefusesChangeNothing)
+{
+    // Each holds a new drive value the restore must not apply.
+    const auto parameters = []
+    {
+        juce::ValueTree tree { "Parameters" };
+        tree.appendChild (paramChild (ParameterIds::drive, 20.0), nullptr);
+        return tree;
+    };
+
+    auto manyNodes = parameters();
+    for (int i = 0; i < BoundedValueTreeReader::maxItems; ++i)
+        manyNodes.appendChild (juce::ValueTree { "Padding" }, nullptr);
+
+    auto manyProperties = parameters();
+    for (int i = 0; i < BoundedValueTreeReader::maxPropertiesPerNode; ++i)
+        manyProperties.getChild (0).setProperty ("extra" + juce::String (i), i, nullptr);
+
+    auto longName = parameters();
+    longName.getChild (0).setProperty (juce::String::repeatedString ("x", BoundedValueTreeReader::maxNameBytes + 1), 1, nullptr);
+
+    // The type "P", then minus 0x80000000 as its property count.
+    const unsigned char countOfMinusIntMin[] = { 0x50, 0x00, 0x84, 0x00, 0x00, 0x00, 0x80 };
+
+    const std::pair<const char*, juce::MemoryBlock> states[] = {
+        { "more nodes than the reader accepts", streamOf (manyNodes) },
+        { "more properties in one node than the reader accepts", streamOf (manyProperties) },
+        { "a longer name than the reader accepts", streamOf (longName) },
+        { "a count the framework cannot negate", juce::MemoryBlock (countOfMinusIntMin, sizeof (countOfMinusIntMin)) },
+    };
+
+    for (const auto& [what, state] : states)
+    {
+        KorvaneAudioProcessor processor;
+        setValue (processor, ParameterIds::drive, 5.0f);
+        const auto before = saveState (processor);
+
+        restoreState (processor, state);
+        EXPECT_EQ (saveState (processor), before) << what;
+    }
+}
+
 TEST (ProcessorState, AnotherRootTypeReplacesTheState)
 {
     KorvaneAudioProcessor processor;
