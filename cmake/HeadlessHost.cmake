@@ -93,12 +93,14 @@ target_compile_definitions(KorvaneHostTests PRIVATE
     "KORVANE_HAS_OWN_EDITOR=${korvaneHasOwnEditor}")
 add_dependencies(KorvaneHostTests KorvaneReference)
 
-# Tests that drive the real pointer need the virtual display to themselves, so they run alone.
+# Tests that drive the real pointer need the virtual display to themselves, and the restores of
+# crafted states of many megabytes are timed against a hang guard: these run alone.
+set(korvaneSerialHostTests "HostViewInput.*:HostDamagedState.LargeCrafted*")
 gtest_discover_tests(KorvaneHostTests
-    TEST_FILTER "-HostViewInput.*"
+    TEST_FILTER "-${korvaneSerialHostTests}"
     DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS host)
 gtest_discover_tests(KorvaneHostTests
-    TEST_FILTER "HostViewInput.*"
+    TEST_FILTER "${korvaneSerialHostTests}"
     DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS host RUN_SERIAL TRUE)

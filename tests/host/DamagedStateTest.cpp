@@ -1,5 +1,7 @@
 #include "HostTestSupport.h"
 
+#include "ChunkedMemoryStream.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
@@ -246,13 +248,14 @@ TEST (HostDamagedState, LargeCraftedStatesReturnAtOnce)
     for (const auto& large : cases)
     {
         SCOPED_TRACE (large.name);
-        const auto state = large.make (saved);
+        // Handed over as most hosts do, in a stream that tells its size, made before the clock starts.
+        const auto stream = Steinberg::owned (new ChunkedMemoryStream (large.make (saved), std::numeric_limits<int>::max()));
 
         const auto instance = bypassedInstance();
         ASSERT_NE (instance, nullptr);
 
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        EXPECT_TRUE (instance->setState (state));
+        EXPECT_TRUE (instance->setState (*stream));
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, hangGuardMs);
 
         const auto drive = instance->getController().getParamNormalized (driveId);

@@ -43,7 +43,11 @@ Vst3Instance::Vst3Instance (const Vst3Module& module)
 
     // A host hands the component's state to a fresh controller so both start in agreement.
     if (controller != nullptr)
-        handStateToController (getState());
+    {
+        auto state = getState();
+        auto stream = Steinberg::owned (new Steinberg::MemoryStream (state.getData(), static_cast<Steinberg::TSize> (state.getSize())));
+        handStateToController (*stream);
+    }
 }
 
 Vst3Instance::~Vst3Instance()
@@ -140,21 +144,18 @@ juce::MemoryBlock Vst3Instance::getState() const
 
 bool Vst3Instance::setState (const juce::MemoryBlock& state)
 {
-    if (! isValid())
-        return false;
-
-    juce::MemoryBlock copy (state);
-    auto componentStream = Steinberg::owned (new Steinberg::MemoryStream (copy.getData(), static_cast<Steinberg::TSize> (copy.getSize())));
-
-    if (component->setState (componentStream.get()) != Steinberg::kResultOk)
-        return false;
-
-    return handStateToController (state);
-}
-
-bool Vst3Instance::handStateToController (const juce::MemoryBlock& state)
-{
     juce::MemoryBlock copy (state);
     auto stream = Steinberg::owned (new Steinberg::MemoryStream (copy.getData(), static_cast<Steinberg::TSize> (copy.getSize())));
-    return controller->setComponentState (stream.get()) == Steinberg::kResultOk;
+    return setState (*stream);
+}
+
+bool Vst3Instance::setState (Steinberg::IBStream& stream)
+{
+    return isValid() && component->setState (&stream) == Steinberg::kResultOk && handStateToController (stream);
+}
+
+bool Vst3Instance::handStateToController (Steinberg::IBStream& stream)
+{
+    return stream.seek (0, Steinberg::IBStream::kIBSeekSet, nullptr) == Steinberg::kResultOk
+        && controller->setComponentState (&stream) == Steinberg::kResultOk;
 }

@@ -27,6 +27,9 @@ public:
     /** Restores a saved state into the component and then into the edit controller. */
     bool setState (const juce::MemoryBlock& state);
 
+    /** The same from a stream of the host's, which both read from its start. */
+    bool setState (Steinberg::IBStream& stream);
+
 private:
     // The SDK's host context counts no references and never deletes itself: held by value, declared
     // first so that it outlives the component and the controller that were given it.
@@ -40,7 +43,7 @@ private:
 
     void createController (Steinberg::IPluginFactory& factory);
     void connect();
-    bool handStateToController (const juce::MemoryBlock& state);
+    bool handStateToController (Steinberg::IBStream& stream);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vst3Instance)
 };
